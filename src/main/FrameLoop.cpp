@@ -1,0 +1,154 @@
+// The frame: update first (game over or input, then the reveal), then the screen.
+#include "main/FrameLoop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+#include "components/ActionLogComponent.h"
+#include "main/GameState.h"
+#include "main/InputHandling.h"
+#include "main/SaveFile.h"
+#include "main/TextRenderer.h"
+
+namespace {
+
+int textAnimFrameCounter = 0;
+Vector2 finalTextDrawOffsets{0, 0};
+platform::ScrollPanelState scrollPanelState;
+
+int revealedCharacters() { return textAnimFrameCounter / TEXT_ANIM_SLOW_FACTOR; }
+
+// The loop needs a narration entry at the reveal index; content that leaves none gets an empty one.
+void ensureNarrationEntry() {
+    auto& narration = currentLocation.narrativeInDynamicStrings;
+    if (narration.empty()) {
+        SPDLOG_ERROR("Location {} has no narration line to show; showing an empty one.", currentLocation.id);
+        narration.emplace_back();
+    }
+    if (currentLocation.currentAnimatedStringIndex >= narration.size()) {
+        currentLocation.currentAnimatedStringIndex = narration.size() - 1;
+    }
+}
+
+void advanceNarration(bool spaceDown) {
+    const auto& narration = currentLocation.narrativeInDynamicStrings;
+    auto& index = currentLocation.currentAnimatedStringIndex;
+    if (revealedCharacters() >= static_cast<int>(narration[index].text.size()) && index + 1 < narration.size() &&
+        spaceDown) {
+        ++index;
+        textAnimFrameCounter = 0;
+    }
+    textAnimFrameCounter += spaceDown ? 11 : 5;
+}
+
+bool narrationComplete() {
+    const auto& narration = currentLocation.narrativeInDynamicStrings;
+    const auto index = currentLocation.currentAnimatedStringIndex;
+    return index + 1 == narration.size() && revealedCharacters() >= static_cast<int>(narration[index].text.size());
+}
+
+void drawInputArea(const FrameInput& input) {
+    switch (currentInputState) {
+        case DIALOGUE_IN_PROGRESS:
+            if (textCanvas != nullptr && font != nullptr) {
+                textCanvas->drawText(*font, "Press SPACE to continue", {textInputRec.x, textInputRec.y}, FONT_SIZE, 1,
+                                     GREEN);
+            }
+            break;
+        case AWAITING_USER_INPUT:
+            editTextInput(input.typed, input.backspaces);
+            if (textCanvas != nullptr && font != nullptr) platform::textBox(*textCanvas, *font, textInputRec, textInput.data());
+            break;
+        default:
+            SPDLOG_ERROR("Invalid input state.");
+            break;
+    }
+}
+
+// Lays out (and draws, with a canvas) the history, the narration and, once it is complete, the
+// action log. Returns the height of the text.
+void layOutText(const Rectangle& view) {
+    const bool laidOut = font != nullptr;
+    const int textTop = static_cast<int>(static_cast<float>(static_cast<int>(panelRec.y)) + panelScroll.y +
+                                         static_cast<float>(static_cast<int>(textPos.y)));
+    textY = textTop;
+    Rectangle drawRect{static_cast<float>(static_cast<int>(panelRec.x)) + panelScroll.x +
+                           static_cast<float>(static_cast<int>(textPos.x)),
+                       static_cast<float>(textY), view.width - 4, view.height * 1000000000.0f};
+    auto drawInFull = [&](const DynamicString& entry) {
+        if (!laidOut) return;
+        drawRect.y = static_cast<float>(textY);
+        drawTextNextLine(entry, drawRect, finalTextDrawOffsets);
+        textY = static_cast<int>(static_cast<float>(textY) + finalTextDrawOffsets.y);
+    };
+
+    for (const auto& entry : totalLog) drawInFull(entry);
+    const auto& narration = currentLocation.narrativeInDynamicStrings;
+    const auto index = currentLocation.currentAnimatedStringIndex;
+    for (std::size_t i = 0; i < index; ++i) drawInFull(narration[i]);
+    const DynamicString stringAtCurrentIndex = narration[index];
+    if (narrationComplete()) {
+        drawInFull(stringAtCurrentIndex);
+        currentInputState = AWAITING_USER_INPUT;
+        for (const auto& entry : playerActionLog()) drawInFull(entry);
+    } else if (laidOut) {
+        drawRect.y = static_cast<float>(textY);
+        drawTextNextLineSubStr(stringAtCurrentIndex, drawRect, finalTextDrawOffsets, 0, revealedCharacters());
+        textY = static_cast<int>(static_cast<float>(textY) + finalTextDrawOffsets.y);
+    }
+
+    if (laidOut) {
+        // The content follows the text: tall enough for all of it plus the scroll that hides earlier
+        // text, and never more, so it cannot grow without bound.
+        const float textHeight = static_cast<float>(textY - textTop);
+        panelContentRec.height = std::max(PANEL_CONTENT_START_HEIGHT,
+                                          textHeight + panelRec.height + 2 * (panelRec.y + textPos.y) + 22);
+    }
+}
+
+}  // namespace
+
+int revealCounter() { return textAnimFrameCounter; }
+
+void resetFrameLoop() {
+    textAnimFrameCounter = 0;
+    finalTextDrawOffsets = {0, 0};
+    scrollPanelState = {};
+}
+
+void runFrame(const FrameInput& input) {
+    frameKeys.enterPressed = input.enterPressed;
+    frameKeys.spaceDown = input.spaceDown;
+    if (shouldSetGameOver) {
+        runGameOverStep();
+    } else {
+        processInput();
+    }
+
+    ensureNarrationEntry();
+    advanceNarration(input.spaceDown);
+
+    if (textCanvas != nullptr) textCanvas->clear(RAYWHITE);
+    const Rectangle view =
+        platform::scrollPanel(textCanvas, panelRec, panelContentRec, panelScroll, input.mouse, scrollPanelState);
+    if (updateScrollPositionToHidePreviousText) {
+        panelScroll.y = -static_cast<float>(textY);
+        updateScrollPositionToHidePreviousText = false;
+    }
+    drawInputArea(input);
+
+    if (textCanvas != nullptr) {
+        textCanvas->beginScissor(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.width),
+                                 static_cast<int>(view.height));
+    }
+    layOutText(view);
+    if (textCanvas != nullptr) textCanvas->endScissor();
+
+    if (font != nullptr && static_cast<float>(textY) > panelRec.height &&
+        (shouldScrollToBottom || currentInputState == DIALOGUE_IN_PROGRESS)) {
+        panelScroll.y -= std::fabs(static_cast<float>(textY) - panelRec.height);
+        shouldScrollToBottom = false;
+    }
+}

@@ -1,0 +1,180 @@
+// The platform layer over SDL2 and SDL2_ttf: window, keyboard and mouse, font, drawing and the two
+// GUI widgets (scroll panel, text box). Game logic never includes this header.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/Color.h"
+#include "util/Geometry.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace platform {
+
+// Starts SDL's video (when `withVideo`) and the font library. Returns false with a message.
+bool initialise(bool withVideo, std::string& error);
+void shutdown();
+
+struct Glyph {
+    int codepoint = 0;
+    int advanceX = 0;  // pixels the pen moves after the glyph
+    int recX = 0, recY = 0, recWidth = 0, recHeight = 0;  // the glyph's image in the atlas
+};
+
+// A font rendered once, at load time, into an atlas of white glyphs with alpha.
+class Font {
+public:
+    // Loads a TrueType file at `size` pixels with glyphs for codepoints 32 to 281 and '?' as the
+    // fallback glyph. Returns null when the file is missing or unreadable.
+    static std::unique_ptr<Font> load(const std::filesystem::path& path, int size);
+    // The font compiled into the program (DejaVu Sans Mono), for when the font file is missing.
+    static std::unique_ptr<Font> loadBuiltIn(int size);
+    ~Font();
+
+    int baseSize = 0;
+    std::vector<Glyph> glyphs;
+    // Index of the glyph for `codepoint`, or of '?' when the font has none.
+    int glyphIndex(int codepoint) const;
+    SDL_Surface* atlas() const { return atlas_; }
+    std::uint64_t id() const { return id_; }
+
+private:
+    static std::unique_ptr<Font> fromMemory(const void* bytes, std::size_t size, int pixelSize);
+    SDL_Surface* atlas_ = nullptr;
+    int fallbackIndex_ = 0;
+    std::array<int, 512> byCodepoint_{};  // codepoint -> glyph index + 1, for codepoints below 512
+    std::uint64_t id_ = 0;
+};
+
+// Drawing onto an SDL renderer: filled rectangles, glyphs from a font atlas, scissor clipping.
+class Canvas {
+public:
+    explicit Canvas(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void clear(Color color);
+    void fillRect(Rectangle rect, Color color);
+    void drawGlyph(const Font& font, int glyphIndex, Vector2 position, float fontSize, Color color);
+    // Draws a line of UTF-8 text without wrapping (the prompt, the text box); returns its width.
+    float drawText(const Font& font, const std::string& text, Vector2 position, float fontSize, float spacing,
+                  Color color);
+    void beginScissor(int x, int y, int width, int height);
+    void endScissor();
+    SDL_Renderer* renderer() const { return renderer_; }
+
+private:
+    SDL_Texture* atlasTexture(const Font& font);
+    SDL_Renderer* renderer_;
+    std::uint64_t textureFontId_ = 0;
+    SDL_Texture* texture_ = nullptr;
+};
+
+// An 800 x 600 (or any size) drawing surface in memory, drawn by SDL's software renderer: for
+// tests and benchmarks, no display needed.
+class OffscreenCanvas {
+public:
+    OffscreenCanvas(int width, int height);
+    ~OffscreenCanvas();
+    Canvas& canvas() { return *canvas_; }
+    Color pixel(int x, int y) const;
+    bool saveBMP(const std::filesystem::path& path) const;
+    int width() const;
+    int height() const;
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Canvas> canvas_;
+};
+
+// What the keyboard and mouse did during one frame.
+struct FrameEvents {
+    bool quit = false;          // close button or Escape
+    bool enterPressed = false;  // Enter went down in this frame
+    bool spaceDown = false;     // the space bar is held
+    std::string typed;          // characters typed, UTF-8
+    int backspaces = 0;         // Backspace presses (with key repeat)
+    float wheel = 0;            // mouse wheel steps, positive away from the user
+    Vector2 mouse;              // pointer position
+    bool mouseDown = false;     // left button held
+    bool mousePressed = false;  // left button went down in this frame
+};
+
+// The game window, its renderer, and input collected once per frame.
+class Window {
+public:
+    bool open(int width, int height, const char* title, std::string& error);
+    ~Window();
+    // Collects the events since the last call.
+    FrameEvents poll();
+    Canvas& canvas() { return *canvas_; }
+    void present();
+    // Waits so that frames come at most `fps` times per second.
+    void waitForNextFrame(int fps);
+    SDL_Window* handle() const { return window_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Canvas> canvas_;
+    bool spaceHeld_ = false;
+    bool mouseHeld_ = false;
+    std::uint64_t nextFrameAt_ = 0;
+};
+
+// Shows a message box (used for content errors); returns false when none could be shown.
+bool showErrorBox(const char* title, const std::string& message);
+
+// ---- GUI style and widgets ----
+
+enum GuiControl { GUI_DEFAULT = 0 };
+enum GuiProperty {
+    BORDER_COLOR_NORMAL = 0, BASE_COLOR_NORMAL, TEXT_COLOR_NORMAL,
+    BORDER_COLOR_FOCUSED, BASE_COLOR_FOCUSED, TEXT_COLOR_FOCUSED,
+    BORDER_COLOR_PRESSED, BASE_COLOR_PRESSED, TEXT_COLOR_PRESSED,
+    BORDER_COLOR_DISABLED, BASE_COLOR_DISABLED, TEXT_COLOR_DISABLED,
+    BACKGROUND_COLOR = 19,
+};
+
+// Sets a style colour packed as 0xRRGGBBAA.
+void setGuiStyle(int control, int property, std::uint32_t value);
+Color guiStyleColor(int property);
+// Packs a colour as 0xRRGGBBAA.
+std::uint32_t packColor(Color color);
+
+// Mouse state the scroll panel reacts to; `dragging` persists between frames.
+struct ScrollPanelInput {
+    float wheel = 0;
+    Vector2 mouse;
+    bool mouseDown = false;
+    bool mousePressed = false;
+};
+
+struct ScrollPanelState {
+    bool dragging = false;
+    float dragOffset = 0;
+};
+
+inline constexpr int SCROLL_PANEL_BORDER = 1;
+inline constexpr int SCROLL_BAR_WIDTH = 12;
+inline constexpr float SCROLL_WHEEL_SPEED = 20;
+
+// A scrollable panel: applies the wheel and dragging of its scroll bar to `scroll`, clamps it to
+// the content, draws the frame and bar (when `canvas` is given) and returns the visible rectangle.
+Rectangle scrollPanel(Canvas* canvas, Rectangle bounds, Rectangle content, Vector2& scroll,
+                      const ScrollPanelInput& input, ScrollPanelState& state);
+
+// A one-line text box in edit mode: its base, its text and a cursor after the text.
+void textBox(Canvas& canvas, const Font& font, Rectangle bounds, const char* text);
+
+}  // namespace platform

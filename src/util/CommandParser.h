@@ -1,0 +1,25 @@
+// The command vocabulary: which typed words and phrases select which command ID.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class CommandParser {
+public:
+    // Builds the vocabulary from "commands"/"commandArray" of `parsedJSON` and prints its listing
+    // on standard output. The document must outlive this object.
+    explicit CommandParser(nlohmann::json& parsedJSON);
+
+    // The command ID whose triggers hold `inputString` exactly, or "". With a trigger shared by
+    // several IDs, the ID that sorts first wins.
+    std::string getCommandString(std::string inputString) const;
+
+    nlohmann::json* parsedJSON;
+    std::map<std::string, std::vector<std::string>> idToCommandStrings;
+
+private:
+    void initData();
+};
