@@ -1,0 +1,54 @@
+// Helpers shared by the tests: a captured log, a game started on a content fixture in a
+// temporary folder, typing a line, and reading logs back as text.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/DynamicString.h"
+
+// Captures every log line ("[level] message") while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& line) const;
+    std::size_t count(const std::string& line) const;
+    void clear();
+
+private:
+    std::shared_ptr<std::ostringstream> stream_;
+};
+
+// A fresh temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+nlohmann::json loadFixture(const std::string& name);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+std::string readFile(const std::filesystem::path& path);
+
+// Resets every global, writes `content` (and `save`, unless null) into `dir`/assets and runs
+// start-up on it.
+void startGame(const TempDir& dir, const nlohmann::json& content, const nlohmann::json& save = nullptr);
+
+// Types `line` into the input box and presses Enter, through input handling's own path.
+void typeLine(const std::string& line);
+
+std::vector<std::string> texts(const std::vector<DynamicString>& log);
+
+// The colour of a line's colour effect as 0xRRGGBB, or -1 when it has none.
+int colourOf(const DynamicString& line);

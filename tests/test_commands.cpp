@@ -1,0 +1,360 @@
+// Input handling and the command interpreter, driven through a typed line and Enter.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "components/ExpGainerComponent.h"
+#include "components/IDNameDescComponent.h"
+#include "components/InventoryComponent.h"
+#include "main/GameState.h"
+#include "main/CommandInterpreter.h"
+#include "main/Random.h"
+
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class CommandTest : public testing::Test {
+protected:
+    void start() { startGame(dir, story); }
+    Lines actionLog() { return texts(playerActionLog()); }
+    // What the last command added to the action log.
+    Lines typed(const std::string& line) {
+        const std::size_t before = playerActionLog().size();
+        typeLine(line);
+        const Lines all = actionLog();
+        return Lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+    }
+    json& location(const std::string& id) {
+        for (auto& l : story["locations"]["locationArray"]) {
+            if (l["id"] == id) return l;
+        }
+        throw std::runtime_error("no location " + id);
+    }
+    TempDir dir;
+    json story = loadFixture("story.json");
+};
+
+TEST_F(CommandTest, EchoIsLowerCasedAndGreen) {
+    start();
+    const Lines out = typed("LOOK");
+    EXPECT_EQ(out, (Lines{">look", "Drips fall from the roof."}));
+    EXPECT_EQ(colourOf(playerActionLog()[0]), 0x00E430);
+}
+
+struct SplitCase {
+    const char* line;
+    Lines expected;
+};
+
+TEST_F(CommandTest, CommandWordAndArgument) {
+    story["commands"]["commandArray"].push_back({{"id", "THINK"}, {"textTriggers", {"pick up"}}, {"usage", ""}});
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "THINK"}, {"result_message", "Hmm."}});
+    start();
+    const std::vector<SplitCase> cases{
+        {"", {">", "That means nothing here."}},
+        {"look  around", {">look  around", "Drips fall from the roof."}},
+        {" look", {"> look", "That means nothing here."}},
+        {"north ", {">north "}},
+        {"pick up", {">pick up", "Hmm."}},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.line) == "north ") continue;  // a move; covered below
+        EXPECT_EQ(typed(c.line), c.expected) << "'" << c.line << "'";
+    }
+    LogCapture log;
+    typed("pick up");
+    EXPECT_TRUE(log.contains("[debug] Got argument for command pick up:  up"));
+    typed("look  around");
+    EXPECT_TRUE(log.contains("[debug] got valid command ID: LOOK"));
+}
+
+TEST_F(CommandTest, EmptyTriggerMatchesALeadingSpace) {
+    story["commands"]["commandArray"][0]["textTriggers"].push_back("");
+    start();
+    EXPECT_EQ(typed(" whatever"), (Lines{"> whatever", "Drips fall from the roof."}));
+}
+
+TEST_F(CommandTest, HelpListsEveryCommand) {
+    story["commands"]["commandArray"] = json::parse(R"([
+        {"id": "LOOK", "textTriggers": ["look", "l"], "usage": "U"},
+        {"id": "HELP", "textTriggers": [], "usage": "Help."}])");
+    start();
+    typeLine("l");  // keep the vocabulary's own help unreachable: use the processPlayerCommand path
+    playerActionLog().clear();
+    processPlayerCommand("HELP", "");
+    const auto& log = playerActionLog();
+    EXPECT_EQ(texts(log), (Lines{"You can type these commands:", "", "LOOK:", "U", "Other ways to use this command are: look, l",
+                                 "", "HELP:", "Help.", "Other ways to use this command are"}));
+    EXPECT_EQ(colourOf(log[2]), 0xE62937);
+    EXPECT_EQ(colourOf(log[3]), -1);
+    EXPECT_EQ(colourOf(log[4]), 0x828282);
+}
+
+TEST_F(CommandTest, RecallRepeatsTheNarrationWithoutColours) {
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "RECALL"}, {"result_message", "You remember."}});
+    start();
+    EXPECT_EQ(typed("recall"), (Lines{">recall", "You remember.", "You wake in a cold cave.", "Light comes from the north."}));
+    EXPECT_EQ(colourOf(playerActionLog()[2]), -1);
+}
+
+TEST_F(CommandTest, InventoryListingAndViewing) {
+    start();
+    LogCapture log;
+    EXPECT_EQ(typed("i"), (Lines{">i", "a) Lamp b) Iron key "}));
+    EXPECT_TRUE(log.contains("[debug] Got player inventory string a) Lamp b) Iron key "));
+    EXPECT_EQ(typed("i a"), (Lines{">i a", "This is a Lamp. A tin lamp.", "It feels meaningful that you've taken a look at this item."}));
+    EXPECT_TRUE(globalFlagsFromJSON.at("LAMP_LIT"));
+    EXPECT_EQ(typed("i b"), (Lines{">i b", "This is a Iron key. Heavy and cold.", "This item can't be used right now."}));
+    EXPECT_FALSE(globalFlagsFromJSON.at("GATE_OPEN"));
+    bool sawError = false;
+    for (const auto& l : log.lines()) sawError |= l.rfind("[error] Item Iron key cannot be used for action type view", 0) == 0;
+    EXPECT_TRUE(sawError);
+    EXPECT_EQ(typed("i c"), (Lines{">i c"}));
+    EXPECT_TRUE(log.contains("[debug] Looking for index 2 of inventory (char value c)"));
+    EXPECT_EQ(typed("i ab"), (Lines{">i ab"}));
+    EXPECT_TRUE(log.contains("[debug] Argument for command is not a single character."));
+}
+
+TEST_F(CommandTest, InventoryOfferedToTheLocationAfterItsOwnOutput) {
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "INVENTORY"}, {"result_message", "Pockets."}});
+    story["initialInventoryLoadout"] = json::array();
+    start();
+    EXPECT_EQ(typed("inventory"), (Lines{">inventory", "", "Pockets."}));
+    EXPECT_EQ(typed("i zz"), (Lines{">i zz"}));
+}
+
+TEST_F(CommandTest, LookAndThinkFallBackToStockTexts) {
+    start();
+    EXPECT_EQ(typed("look"), (Lines{">look", "Drips fall from the roof."}));
+    EXPECT_EQ(typed("think"), (Lines{">think", "Your mind is quiet."}));
+}
+
+TEST_F(CommandTest, TalkThroughLinesAndAGift) {
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "TALK"}, {"result_message", "Echo."}});
+    start();
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Hello."}));
+    EXPECT_EQ(colourOf(playerActionLog()[2]), 0x828282);
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Take this ring.", "Ring added to inventory."}));
+    EXPECT_EQ(colourOf(playerActionLog().back()), 0xE62937);
+    LogCapture log;
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
+    EXPECT_EQ(log.count("[debug] NPC dialogue limit reached. Repeating last line. (Talk index: 2)"), 2u);
+    EXPECT_EQ(typed("i c"), (Lines{">i c", "This is a Ring. A copper ring.", "It feels meaningful that you've taken a look at this item."}));
+}
+
+TEST_F(CommandTest, OnlyTheFirstNpcAnswersAndNoNpcGivesTheStockText) {
+    story["npcs"]["npcArray"].push_back({{"id", "CROW"}, {"name", "crow"}, {"desc", ""}, {"dialogue", {"Caw."}}});
+    location("CAVE_SPAWN_POINT")["npcs"] = json::parse(R"([{"id": "CROW"}, {"id": "HERMIT"}])");
+    start();
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "The crow says:", "Caw."}));
+    typed("north");
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "No one answers."}));
+}
+
+TEST_F(CommandTest, MovingFilesHistoryAndSummarisesExits) {
+    start();
+    typed("look");
+    typed("north");
+    EXPECT_EQ(currentLocation.id, "MOOR");
+    EXPECT_EQ(texts(totalLog), (Lines{"You wake in a cold cave.", "Light comes from the north.", ">look",
+                                      "Drips fall from the roof.", ">north"}));
+    EXPECT_EQ(actionLog(), (Lines{"There are paths in the following directions: SOUTH, EAST"}));
+    EXPECT_EQ(colourOf(playerActionLog()[0]), 0x7F6A4F);
+    EXPECT_TRUE(updateScrollPositionToHidePreviousText);
+    EXPECT_EQ(currentInputState, DIALOGUE_IN_PROGRESS);
+}
+
+TEST_F(CommandTest, NoExitThatWayDoesNothing) {
+    start();
+    EXPECT_EQ(typed("south"), (Lines{">south"}));
+    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
+}
+
+TEST_F(CommandTest, LowerCaseExitIsListedButNeverTaken) {
+    location("CAVE_SPAWN_POINT")["directions"] = json::parse(
+        R"([{"id": "north", "destinationID": "MOOR"}, {"id": "EAST", "destinationID": "MOOR"}])");
+    location("MOOR")["directions"].push_back({{"id", "north"}, {"destinationID", "CAVE_SPAWN_POINT"}});
+    start();
+    typed("north");
+    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
+    typed("east");
+    EXPECT_EQ(currentLocation.id, "MOOR");
+    EXPECT_EQ(actionLog(), (Lines{"There are paths in the following directions: SOUTH, EAST, north"}));
+}
+
+TEST_F(CommandTest, ConditionalNarrativeNeedsItsFlag) {
+    start();
+    typed("north");
+    EXPECT_EQ(std::count(totalLog.begin(), totalLog.end(), DynamicString("Your lamp glows.")), 0);
+    typed("south");
+    typed("i a");
+    typed("north");
+    EXPECT_EQ(totalLog.back().text, "Your lamp glows.");
+}
+
+TEST_F(CommandTest, AccessRestriction) {
+    start();
+    typed("north");
+    story["initialInventoryLoadout"] = json::array();
+    // Without the key: refused once, nothing moves.
+    startGame(dir, story);
+    typed("north");
+    const std::size_t history = totalLog.size();
+    EXPECT_EQ(typed("east"), (Lines{">east", "The gate is locked."}));
+    EXPECT_EQ(currentLocation.id, "MOOR");
+    EXPECT_EQ(totalLog.size(), history);
+}
+
+TEST_F(CommandTest, TwoCopiesOfTheRequiredItemAreBothUsed) {
+    story["initialInventoryLoadout"] = json::parse(R"([{"id": "KEY", "count": 2}])");
+    start();
+    LogCapture log;
+    typed("north");
+    typed("east");
+    EXPECT_EQ(currentLocation.id, "GATE");
+    const Lines history = texts(totalLog);
+    EXPECT_EQ(std::count(history.begin(), history.end(), "Iron key used."), 2);
+    EXPECT_EQ(log.count("[debug] Item KEY found in player inventory, granting access."), 2u);
+}
+
+TEST_F(CommandTest, WrongActionTypeRefusesAccess) {
+    for (auto& item : story["items"]["itemsArray"]) {
+        if (item["id"] == "KEY") item["setGlobalFlagOnUse"]["actionType"] = "view";
+    }
+    start();
+    typed("north");
+    EXPECT_EQ(typed("east"), (Lines{">east", "The gate is locked."}));
+}
+
+TEST_F(CommandTest, ForcedChoice) {
+    location("GATE")["force_branching_choices"].insert(location("GATE")["force_branching_choices"].begin(),
+        json::parse(R"({"id": "HIDDEN", "conditionFlags": [{"NEVER": true}], "choice_text": "Hidden.", "action_text": "", "force_move_to_location": "MOOR"})"));
+    start();
+    typed("north");
+    typed("east");
+    EXPECT_TRUE(awaitingInputForForcedBranchingDialogue);
+    EXPECT_EQ(viableForcedBranchingChoicesByID, (Lines{"GO", "STAY"}));
+    const Lines narration = texts(currentLocation.narrativeInDynamicStrings);
+    EXPECT_EQ(Lines(narration.end() - 2, narration.end()), (Lines{"a) Go through.", "b) Stay."}));
+
+    LogCapture log;
+    EXPECT_EQ(typed("ab"), (Lines{">ab"}));
+    EXPECT_EQ(typed(""), (Lines{">"}));
+    EXPECT_EQ(log.count("[error] Input for branching dialgue must be single character."), 2u);
+    EXPECT_EQ(typed("1"), (Lines{">1"}));
+    EXPECT_TRUE(log.contains("[error] Index -48 is out of bounds for branching dialogue."));
+    EXPECT_EQ(typed("look"), (Lines{">look"}));  // commands are not interpreted
+    typed(" B ");
+    EXPECT_FALSE(awaitingInputForForcedBranchingDialogue);
+    EXPECT_EQ(globalVariablesMapFromJSON.at("ENDING_TYPE"), "STAY");
+    EXPECT_TRUE(log.contains("[debug] Saving global variable [ENDING_TYPE] to value STAY"));
+    EXPECT_EQ(currentLocation.id, "END_STAY");
+    EXPECT_EQ(totalLog.back().text, "You stay.");
+    EXPECT_TRUE(shouldSetGameOver);
+    // The action log stays, ending with the echoed letter; no arrival steps ran.
+    EXPECT_EQ(actionLog().back(), "> b ");
+}
+
+TEST_F(CommandTest, VariableIsSavedOnlyWithBothKeys) {
+    location("GATE")["force_branching_choices"][0].erase("save_variable_value");
+    start();
+    typed("north");
+    typed("east");
+    typed("a");
+    EXPECT_EQ(globalVariablesMapFromJSON.count("ENDING_TYPE"), 0u);
+}
+
+TEST_F(CommandTest, ForcedChoiceWithoutOfferedOptionsLeavesPlayFree) {
+    for (auto& option : location("GATE")["force_branching_choices"]) option["conditionFlags"] = json::parse(R"([{"NEVER": true}])");
+    start();
+    LogCapture log;
+    typed("north");
+    typed("east");
+    EXPECT_FALSE(awaitingInputForForcedBranchingDialogue);
+    EXPECT_TRUE(log.contains("[error] Location GATE offers a forced choice, but no option's conditions hold; no choice is pending."));
+    typed("west");
+    EXPECT_EQ(currentLocation.id, "MOOR");
+}
+
+struct EncounterCase {
+    const char* name;
+    json encounter;
+    bool fightExpected;  // for seed 1
+};
+
+TEST_F(CommandTest, MonsterEncounters) {
+    const std::vector<EncounterCase> cases{
+        {"always", json::parse(R"([{"setGlobalFlag": {"flagID": "ADDER_DEAD", "valueToSet": true}}])"), true},
+        {"chance one", json::parse(R"([{"chance": 1}])"), true},
+        {"negative chance", json::parse(R"([{"chance": -0.5}])"), false},
+        {"empty list", json::array(), false},
+    };
+    for (const auto& c : cases) {
+        location("MOOR")["monsterEncounter"] = c.encounter;
+        start();
+        seedRandom(1);
+        LogCapture log;
+        typed("north");
+        const Lines out = actionLog();
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "There are paths in the following directions: SOUTH, EAST") << c.name;
+        if (!c.fightExpected) {
+            EXPECT_EQ(out.size(), 1u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(out.front(), "A adder appears! This is: A grey snake.") << c.name;
+        const long attacks = std::count(out.begin(), out.end(), "You attack the monster, hurting it!");
+        EXPECT_GE(attacks, 1);
+        EXPECT_LE(attacks, 3);
+        const bool killed = std::count(out.begin(), out.end(), "You've killed the monster. You gained 7 experience points.") == 1;
+        const bool escaped = std::count(out.begin(), out.end(), "The monster got away at the last moment.") == 1;
+        EXPECT_NE(killed, escaped) << c.name;
+        EXPECT_EQ(registry.get<ExpGainerComponent>(playerEntity).currentEXP, killed ? 7 : 0);
+        if (c.encounter[0].contains("setGlobalFlag")) {
+            EXPECT_EQ(globalFlagsFromJSON.count("ADDER_DEAD"), killed ? 1u : 0u);
+            if (c.encounter[0].contains("chance") == false) EXPECT_TRUE(log.contains("[debug] No monster chance tag specified. 100% chance of monster encounter"));
+        }
+    }
+}
+
+TEST_F(CommandTest, EncounterChanceThresholdIsTruncated) {
+    // With "chance" 0.29 the threshold is 28: count rolls over many arrivals with fixed seeds.
+    location("MOOR")["monsterEncounter"] = json::parse(R"([{"chance": 0.29}])");
+    location("MOOR")["directions"].push_back({{"id", "NORTH"}, {"destinationID", "MOOR"}});
+    start();
+    seedRandom(7);
+    typed("north");
+    int fights = 0;
+    const int arrivals = 2000;
+    LogCapture log;
+    for (int i = 0; i < arrivals; ++i) typed("north");
+    for (const auto& line : log.lines()) fights += line == "[debug] Monster encounter chance check (0.29) rolled true." ? 1 : 0;
+    // 29 of 101 rolls (0..28) start a fight: about 574 of 2000; 30 of 101 would be about 594.
+    EXPECT_NEAR(fights, arrivals * 29 / 101, 60);
+    EXPECT_EQ(static_cast<int>(0.29 * 100.0), 28);
+}
+
+TEST_F(CommandTest, SameSeedSameFight) {
+    location("MOOR")["monsterEncounter"] = json::parse(R"([{}])");
+    Lines first;
+    for (int run = 0; run < 2; ++run) {
+        start();
+        seedRandom(42);
+        typed("north");
+        if (run == 0) first = actionLog();
+        else EXPECT_EQ(actionLog(), first);
+    }
+}
+
+TEST_F(CommandTest, UnknownCommandIdIsLoggedAndOfferedToTheLocation) {
+    story["commands"]["commandArray"].push_back({{"id", "PRAY"}, {"textTriggers", {"pray"}}, {"usage", "Pray."}});
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "PRAY"}, {"result_message", "Amen."}});
+    start();
+    LogCapture log;
+    EXPECT_EQ(typed("pray"), (Lines{">pray", "Amen."}));
+    EXPECT_TRUE(log.contains("[error] No command enum with value PRAY"));
+}
+
+}  // namespace

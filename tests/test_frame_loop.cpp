@@ -1,0 +1,136 @@
+// The frame loop: reveal speed, handing over to the input box, scrolling, and the drawn screen.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "main/FrameLoop.h"
+#include "main/Game.h"
+#include "main/GameState.h"
+#include "main/InputHandling.h"
+#include "main/TextRenderer.h"
+
+using nlohmann::json;
+
+namespace {
+
+class FrameTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        ASSERT_TRUE(platform::initialise(false, error)) << error;
+        builtIn = platform::Font::loadBuiltIn(15).release();
+        applyGameStyle();
+    }
+    void SetUp() override {
+        startGame(dir, loadFixture("story.json"));
+        textPos = {10, 10};
+        font = builtIn;
+    }
+    void TearDown() override {
+        font = nullptr;
+        textCanvas = nullptr;
+    }
+    void frames(int n, bool space = false) {
+        for (int i = 0; i < n; ++i) runFrame(FrameInput{false, space, "", 0, {}});
+    }
+    void enter(const std::string& line) {
+        clearTextInput();
+        std::copy(line.begin(), line.end(), textInput.begin());
+        runFrame(FrameInput{true, false, "", 0, {}});
+    }
+    static platform::Font* builtIn;
+    TempDir dir;
+};
+platform::Font* FrameTest::builtIn = nullptr;
+
+TEST_F(FrameTest, RevealSpeedAndSpaceBar) {
+    frames(1);
+    EXPECT_EQ(revealCounter(), 5);
+    frames(1, true);
+    EXPECT_EQ(revealCounter(), 16);
+}
+
+TEST_F(FrameTest, HeldSpaceMovesToTheNextEntryInTheSameFrame) {
+    const int firstLength = static_cast<int>(currentLocation.narrativeInDynamicStrings[0].text.size());
+    while (revealCounter() / 10 < firstLength) frames(1);
+    frames(3);  // released: the finished first entry waits
+    EXPECT_EQ(currentLocation.currentAnimatedStringIndex, 0u);
+    frames(1, true);
+    EXPECT_EQ(currentLocation.currentAnimatedStringIndex, 1u);
+    EXPECT_EQ(revealCounter(), 11);
+}
+
+TEST_F(FrameTest, LastEntryCompleteHandsOverToTheInputBox) {
+    frames(400, true);
+    EXPECT_EQ(currentInputState, AWAITING_USER_INPUT);
+    runFrame(FrameInput{false, false, "look", 0, {}});
+    EXPECT_STREQ(textInput.data(), "look");
+    runFrame(FrameInput{false, false, "", 1, {}});
+    EXPECT_STREQ(textInput.data(), "loo");
+}
+
+TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
+    enter("");
+    EXPECT_EQ(texts(playerActionLog()), (std::vector<std::string>{">", "That means nothing here."}));
+    EXPECT_EQ(currentInputState, DIALOGUE_IN_PROGRESS);
+}
+
+TEST_F(FrameTest, TextBufferHoldsAtMost79BytesOfWholeCharacters) {
+    frames(400, true);
+    runFrame(FrameInput{false, false, std::string(78, 'x') + "\xC3\xA9" + "y", 0, {}});
+    EXPECT_EQ(std::string(textInput.data()), std::string(78, 'x') + "y");
+    runFrame(FrameInput{false, false, "", 2, {}});
+    runFrame(FrameInput{false, false, "\xC3\xA9", 0, {}});
+    EXPECT_EQ(std::string(textInput.data()), std::string(77, 'x') + "\xC3\xA9");
+    runFrame(FrameInput{false, false, "", 1, {}});
+    EXPECT_EQ(std::string(textInput.data()), std::string(77, 'x'));
+}
+
+TEST_F(FrameTest, ContentHeightStaysFiniteAndScrollingWorksAfter10000Lines) {
+    frames(400, true);
+    for (int i = 0; i < 10000; ++i) {
+        clearTextInput();
+        std::copy_n("look", 4, textInput.begin());
+        frameKeys.enterPressed = true;
+        processInput();
+        if (i % 500 == 0) frames(1);
+    }
+    frames(2);
+    EXPECT_TRUE(std::isfinite(panelContentRec.height));
+    EXPECT_LT(panelContentRec.height, 1e7f);
+    const float bottom = panelScroll.y;
+    EXPECT_LT(bottom, -100000.0f);
+    runFrame(FrameInput{false, false, "", 0, {3.0f, {400, 300}, false, false}});
+    EXPECT_FLOAT_EQ(panelScroll.y, bottom + 60.0f);
+    runFrame(FrameInput{false, false, "", 0, {-1e6f, {400, 300}, false, false}});
+    EXPECT_GE(panelScroll.y, -(panelContentRec.height - 508.0f) - 0.5f);
+}
+
+TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
+    platform::OffscreenCanvas screen(800, 600);
+    textCanvas = &screen.canvas();
+    frames(30);
+    EXPECT_EQ(screen.pixel(5, 5), (Color{245, 245, 245, 255}));
+    int green = 0;
+    for (int y = 550; y < 566; ++y) {
+        for (int x = 10; x < 220; ++x) green += screen.pixel(x, y) == GREEN ? 1 : 0;
+    }
+    EXPECT_GT(green, 20) << "the prompt is drawn in green at the bottom left";
+    frames(400, true);
+    int red = 0;
+    for (int y = 30; y < 52; ++y) {
+        for (int x = 30; x < 400; ++x) {
+            const Color c = screen.pixel(x, y);
+            red += (c.r > 120 && c.g < 90 && c.b < 90) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 10) << "the coloured word of the first line";
+    int prompt = 0;
+    for (int y = 550; y < 566; ++y) {
+        for (int x = 10; x < 220; ++x) prompt += screen.pixel(x, y) == GREEN ? 1 : 0;
+    }
+    EXPECT_EQ(prompt, 0) << "the input box replaced the prompt";
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The boxed text renderer: offsets, wrapping and glyph colours, drawn with SDL's software renderer.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "main/TextRenderer.h"
+#include "platform/Platform.h"
+
+namespace {
+
+class RendererTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        ASSERT_TRUE(platform::initialise(false, error)) << error;
+        builtIn = platform::Font::loadBuiltIn(15).release();
+        ASSERT_NE(builtIn, nullptr);
+    }
+    void SetUp() override {
+        font = builtIn;
+        textCanvas = &offscreen.canvas();
+        offscreen.canvas().clear(WHITE);
+    }
+    void TearDown() override {
+        textCanvas = nullptr;
+        font = nullptr;
+    }
+    Vector2 draw(const std::string& markup, float width = 700, int endIndex = -1) {
+        Vector2 offsets;
+        const DynamicString s(markup);
+        drawTextNextLineSubStr(s, {10, 10, width, 1e9f}, offsets, 0,
+                               endIndex < 0 ? static_cast<int>(s.text.size()) : endIndex);
+        return offsets;
+    }
+    int advance(char c) const { return builtIn->glyphs[static_cast<std::size_t>(builtIn->glyphIndex(c))].advanceX; }
+
+    static platform::Font* builtIn;
+    platform::OffscreenCanvas offscreen{800, 600};
+};
+platform::Font* RendererTest::builtIn = nullptr;
+
+TEST_F(RendererTest, EmptyTextTakesNoRoom) {
+    const Vector2 end = draw("");
+    EXPECT_EQ(end.x, 0);
+    EXPECT_EQ(end.y, 0);
+}
+
+TEST_F(RendererTest, ShortLineIsOneLineHigh) {
+    const Vector2 end = draw("A few words.");
+    EXPECT_EQ(end.x, 0);
+    EXPECT_EQ(end.y, 22);
+}
+
+TEST_F(RendererTest, LineFeedsMakeLinesAndATrailingOneAddsNone) {
+    EXPECT_EQ(draw("a\n\nb").y, 66);
+    EXPECT_EQ(draw("a\n").y, 22);
+}
+
+TEST_F(RendererTest, WordsWrapAtTheLastSpaceBeforeTheEdge) {
+    const float width = static_cast<float>(advance('x') + 1) * 10;  // room for ten letters
+    EXPECT_EQ(draw("xxxx xxxx xxxx", width).y, 44);
+}
+
+TEST_F(RendererTest, TooLongWordBreaksAtTheEdge) {
+    const float width = static_cast<float>(advance('x') + 1) * 10;
+    EXPECT_EQ(draw(std::string(25, 'x'), width).y, 66);
+}
+
+TEST_F(RendererTest, RevealedPrefixWrapsOnItsOwn) {
+    const float width = static_cast<float>(advance('x') + 1) * 10;
+    // "xxxx xxxxx" fits on one line while revealed up to the second word's fourth letter.
+    EXPECT_EQ(draw("xxxx xxxxxxxx", width, 9).y, 22);
+    EXPECT_EQ(draw("xxxx xxxxxxxx", width, 13).y, 44);
+}
+
+TEST_F(RendererTest, PartialUtf8DrawsWithoutCrashing) {
+    EXPECT_EQ(draw("\xC3\xA9t\xC3\xA9", 700, 4).y, 22);
+}
+
+TEST_F(RendererTest, TextLongerThanAKilobyteDrawsWhole) {
+    const std::string text(3000, 'y');
+    const Vector2 end = draw(text, 742);
+    const int perLine = static_cast<int>(742 / static_cast<float>(advance('y') + 1));
+    EXPECT_GE(end.y, 22.0f * static_cast<float>(3000 / perLine));
+}
+
+TEST_F(RendererTest, ColourTagColoursOnlyItsStretch) {
+    draw("(text-colour:0x00FF00)[Game over].");
+    const int stretchEnd = 10 + 9 * (advance('G') + 1);
+    int green = 0, black = 0, blackInStretch = 0;
+    for (int y = 10; y < 32; ++y) {
+        for (int x = 10; x < stretchEnd + advance('.') + 2; ++x) {
+            const Color c = offscreen.pixel(x, y);
+            if (c == Color{0, 255, 0, 255}) ++green;
+            if (c == Color{0, 0, 0, 255}) {
+                ++black;
+                if (x < stretchEnd - 1) ++blackInStretch;
+            }
+        }
+    }
+    EXPECT_GT(green, 5);
+    EXPECT_GT(black, 0) << "the full stop is black";
+    EXPECT_EQ(blackInStretch, 0);
+}
+
+TEST_F(RendererTest, LongParagraphStaysInsideTheWidthWithLines22Apart) {
+    std::string paragraph;
+    for (int i = 0; i < 60; ++i) paragraph += "bracken heather stone ";
+    const float width = 742;
+    const Vector2 end = draw(paragraph, width);
+    int lastInkRow = -1, rightmost = 0;
+    std::vector<int> rowsWithInk;
+    for (int y = 0; y < 600; ++y) {
+        bool ink = false;
+        for (int x = 0; x < 800; ++x) {
+            if (offscreen.pixel(x, y) != WHITE) {
+                ink = true;
+                rightmost = std::max(rightmost, x);
+            }
+        }
+        if (ink) rowsWithInk.push_back(y), lastInkRow = y;
+    }
+    EXPECT_LT(rightmost, 10 + static_cast<int>(width));
+    ASSERT_GT(lastInkRow, 0);
+    // Each line's ink starts at the same offset within its 22-pixel band.
+    const int firstRow = rowsWithInk.front();
+    for (int line = 1; line * 22 + firstRow < 600 && line * 22 < static_cast<int>(end.y); ++line) {
+        EXPECT_NE(std::find(rowsWithInk.begin(), rowsWithInk.end(), firstRow + line * 22), rowsWithInk.end()) << line;
+    }
+}
+
+TEST_F(RendererTest, SelectionDrawsItsBackground) {
+    DrawTextBoxedSelectable(*builtIn, "select me", {10, 10, 700, 100}, 15, 1, true, BLACK, 0, 3, WHITE, {255, 0, 0, 255});
+    EXPECT_EQ(offscreen.pixel(11, 12), (Color{255, 0, 0, 255}));
+}
+
+TEST_F(RendererTest, StopsAtTheBottomEdge) {
+    const Vector2 end = DrawTextBoxed(*builtIn, "one\ntwo\nthree", {10, 10, 700, 30}, 15, 1, true, BLACK);
+    EXPECT_EQ(end.y, 22);
+}
+
+}  // namespace
