@@ -1,0 +1,137 @@
+// The terminal and script modes: the window's frames, without a window.
+#include "main/Headless.h"
+
+#include <cctype>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "main/FrameLoop.h"
+#include "main/Game.h"
+#include "main/GameState.h"
+#include "main/InputHandling.h"
+#include "main/Startup.h"
+
+namespace {
+
+// Enough frames to reveal any narration at the held-space speed; a guard, not a limit in play.
+constexpr int MAX_FRAMES_PER_COMMAND = 1000000;
+
+// The entries on screen, in screen order: history, the narration revealed so far (an entry
+// counts once it is shown whole) and, once the narration is complete, the action log.
+std::vector<DynamicString> screenEntries() {
+    std::vector<DynamicString> entries(totalLog.begin(), totalLog.end());
+    const auto& narration = currentLocation.narrativeInDynamicStrings;
+    const auto index = std::min(currentLocation.currentAnimatedStringIndex, narration.size());
+    entries.insert(entries.end(), narration.begin(), narration.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < narration.size() && revealCounter() / TEXT_ANIM_SLOW_FACTOR >= static_cast<int>(narration[index].text.size())) {
+        entries.push_back(narration[index]);
+    }
+    if (currentInputState == AWAITING_USER_INPUT) {
+        const auto& actions = playerActionLog();
+        entries.insert(entries.end(), actions.begin(), actions.end());
+    }
+    return entries;
+}
+
+std::string withColour(const DynamicString& entry, bool colour) {
+    const TextEffectData* effect = findColourEffect(entry);
+    if (!colour || effect == nullptr || effect->effectRange <= 0) return entry.text;
+    const auto start = static_cast<std::size_t>(std::max(effect->textPos, 0));
+    if (start >= entry.text.size()) return entry.text;
+    const auto value = static_cast<std::uint32_t>(effect->colorValue);
+    return entry.text.substr(0, start) +
+           fmt::format("\x1b[38;2;{};{};{}m", (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF) +
+           entry.text.substr(start, static_cast<std::size_t>(effect->effectRange)) + "\x1b[0m" +
+           entry.text.substr(std::min(entry.text.size(), start + static_cast<std::size_t>(effect->effectRange)));
+}
+
+// Prints what is new on screen since the last call. An entry counts as new when the screen holds
+// more copies of it than were ever printed: entries that only moved (the narration and action
+// log filed into the history) or were hidden for a while (the action log during narration) are
+// not printed again.
+class EntryPrinter {
+public:
+    EntryPrinter(std::ostream& out, bool colour, bool enabled) : out_(out), colour_(colour), enabled_(enabled) {}
+    void update() {
+        std::map<DynamicString, int, ByValue> onScreen;
+        for (const auto& entry : screenEntries()) {
+            const int copies = ++onScreen[entry];
+            int& printed = printed_[entry];
+            if (copies > printed) {
+                printed = copies;
+                print(entry);
+            }
+        }
+        if (enabled_) out_.flush();
+    }
+    // The echo of a typed line is printed at once, before what the command does.
+    void printEcho(const DynamicString& echo) {
+        ++printed_[echo];
+        print(echo);
+        if (enabled_) out_.flush();
+    }
+
+private:
+    struct ByValue {
+        bool operator()(const DynamicString& a, const DynamicString& b) const {
+            if (a.text != b.text) return a.text < b.text;
+            return nlohmann::json(a.effectDataVector).dump() < nlohmann::json(b.effectDataVector).dump();
+        }
+    };
+    void print(const DynamicString& entry) {
+        if (enabled_) out_ << withColour(entry, colour_) << "\n";
+    }
+    std::ostream& out_;
+    bool colour_;
+    bool enabled_;
+    std::map<DynamicString, int, ByValue> printed_;
+};
+
+void runUntilAwaitingInput(EntryPrinter& printer) {
+    for (int i = 0; i < MAX_FRAMES_PER_COMMAND; ++i) {
+        if (currentInputState == AWAITING_USER_INPUT && !shouldSetGameOver) return;
+        runFrame(FrameInput{false, true, "", 0, {}});
+        printer.update();
+    }
+    SPDLOG_ERROR("The narration did not complete; going on with the next command.");
+}
+
+}  // namespace
+
+int runHeadless(const HeadlessOptions& options, std::istream& commands, std::ostream& out) {
+    try {
+        initGame();
+    } catch (const std::exception& e) {
+        reportContentError(describeContentException(e), false);
+        return 1;
+    }
+    textPos = {10, 10};
+    EntryPrinter printer(out, options.colour, !options.screenOnly);
+    try {
+        runUntilAwaitingInput(printer);
+        std::string line;
+        while (std::getline(commands, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            clearTextInput();
+            editTextInput(line, 0);  // the input box's own limit of 79 bytes
+            std::string echo(textInput.data());
+            for (char& c : echo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            printer.printEcho(DynamicString(surroundWithColorTag(">" + echo, GREEN)));
+            runFrame(FrameInput{true, false, "", 0, {}});
+            printer.update();
+            runUntilAwaitingInput(printer);
+        }
+    } catch (const std::exception& e) {
+        reportContentError(describeContentException(e), false);
+        return 1;
+    }
+    if (options.screenOnly) {
+        for (const auto& entry : screenEntries()) out << entry.text << "\n";
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Transcript tests: the real executable replays a script on a fixture story in a temporary folder,
+# and its output is compared with the expected transcript.
+# usage: run.sh BINARY FIXTURES_DIR TRANSCRIPTS_DIR
+set -uo pipefail
+binary=$1; fixtures=$2; here=$3
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+failures=0
+
+setup() {  # setup FIXTURE
+  rm -rf "$work/assets"; mkdir -p "$work/assets"
+  cp "$fixtures/$1" "$work/assets/raw.json"
+  printf '{\n    "FREE": false,\n    "STAY": false\n}\n' > "$work/assets/save.json"
+}
+compare() {  # compare NAME EXPECTED_FILE ACTUAL_FILE
+  if diff -u "$2" "$3" > "$work/diff"; then echo "ok   $1"; else
+    echo "FAIL $1"; echo "--- Expected"; cat "$2"; echo "--- Actual"; cat "$3"; echo "--- Diff"; cat "$work/diff"
+    failures=$((failures + 1)); fi
+}
+
+cd "$work"
+setup story.json
+"$binary" --script "$here/stay_ending.commands" --seed 3 > actual.txt 2> log.txt
+compare "script transcript" "$here/stay_ending.expected" actual.txt
+grep -q '"STAY": true' assets/save.json && echo "ok   save file records the ending" || { echo "FAIL save file"; failures=$((failures + 1)); }
+
+setup story.json
+"$binary" --script "$here/stay_ending.commands" --screen --seed 3 > actual.txt 2> log.txt
+compare "screen after the last command" "$here/stay_ending.screen" actual.txt
+
+setup fight.json
+printf 'north\nnorth\nnorth\nnorth\n' > fight.commands
+"$binary" --script fight.commands --seed 11 > first.txt 2>/dev/null
+setup fight.json
+"$binary" --script fight.commands --seed 11 > second.txt 2>/dev/null
+compare "same seed, same fight" first.txt second.txt
+grep -q 'appears! This is: A grey snake.' first.txt && echo "ok   the fight happened" || { echo "FAIL no fight in the transcript"; failures=$((failures + 1)); }
+
+setup story.json
+printf 'look\ninventory\n' | "$binary" --terminal > terminal.txt 2> terminal.log
+printf 'You wake in a cold cave.\nLight comes from the north.\n>look\nDrips fall from the roof.\n>inventory\na) Lamp b) Iron key \n' > terminal.expected
+compare "terminal through a pipe" terminal.expected terminal.txt
+grep -q '\[debug\]' terminal.log && echo "ok   the log goes to standard error" || { echo "FAIL log not on standard error"; failures=$((failures + 1)); }
+
+"$binary" --script missing.commands > /dev/null 2> err.txt; status=$?
+[ $status -ne 0 ] && grep -q "cannot read the script file 'missing.commands'" err.txt && echo "ok   missing script file" || { echo "FAIL missing script file"; failures=$((failures + 1)); }
+"$binary" --seed -4 > /dev/null 2> err.txt; status=$?
+[ $status -ne 0 ] && grep -q "seed needs a whole number" err.txt && echo "ok   unusable seed" || { echo "FAIL unusable seed"; failures=$((failures + 1)); }
+
+[ $failures -eq 0 ]
