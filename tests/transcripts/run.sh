@@ -47,4 +47,17 @@ grep -q '\[debug\]' terminal.log && echo "ok   the log goes to standard error" |
 "$binary" --seed -4 > /dev/null 2> err.txt; status=$?
 [ $status -ne 0 ] && grep -q "seed needs a whole number" err.txt && echo "ok   unusable seed" || { echo "FAIL unusable seed"; failures=$((failures + 1)); }
 
+# Unusable content: one clear message naming the file and the problem, and a non-zero exit.
+for broken in 'not-json' 'no-start'; do
+  rm -rf "$work/assets"; mkdir -p "$work/assets"
+  case $broken in
+    not-json) printf '{"a": ' > assets/raw.json ;;
+    no-start) python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); del d["gameStartLocation"]; json.dump(d, open("assets/raw.json","w"))' "$fixtures/story.json" ;;
+  esac
+  printf 'look\n' | "$binary" --script - > /dev/null 2> err.txt; status=$?
+  want='raw.json: '
+  if [ $status -ne 0 ] && [ "$(grep -c "$want" err.txt)" -ge 1 ]; then echo "ok   content $broken: $(grep -m1 "$want" err.txt)"; else
+    echo "FAIL content $broken (status $status)"; cat err.txt | tail -3; failures=$((failures + 1)); fi
+done
+
 [ $failures -eq 0 ]
