@@ -9,6 +9,7 @@
 
 #include "components/InventoryComponent.h"
 #include "core/Factories.h"
+#include "main/ContentCheck.h"
 #include "main/GameState.h"
 #include "main/GlobalFlags.h"
 #include "main/SaveFile.h"
@@ -35,68 +36,6 @@ bool findAssetsDir(const std::filesystem::path& executablePath, std::string& whe
     return false;
 }
 
-namespace {
-
-std::string typeName(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "an array";
-        case json::value_t::string: return "a string";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::binary: return "binary data";
-        case json::value_t::discarded: return "nothing";
-        default: return "a number";
-    }
-}
-
-// Fails unless `parent` holds `key` with a value of which `accepts` approves.
-template <typename Accepts>
-const json& require(const json& parent, const std::string& parentPointer, const std::string& key, Accepts accepts,
-                    const char* what) {
-    const std::string pointer = parentPointer + "/" + key;
-    if (!parent.is_object() || !parent.contains(key)) {
-        throw ContentError(fmt::format("{}: {}: required key is missing", contentFilePath().string(), pointer));
-    }
-    const json& value = parent.at(key);
-    if (!accepts(value)) {
-        throw ContentError(fmt::format("{}: {}: must be {} (found {})", contentFilePath().string(), pointer, what,
-                                       typeName(value)));
-    }
-    return value;
-}
-
-bool isString(const json& v) { return v.is_string(); }
-bool isArray(const json& v) { return v.is_array(); }
-bool isObject(const json& v) { return v.is_object(); }
-bool isCount(const json& v) { return v.is_number_integer() && v.get<long long>() >= 0; }
-
-// The keys start-up reads itself, checked before anything is built from them.
-void checkStartupKeys(const json& root) {
-    if (!root.is_object()) {
-        throw ContentError(fmt::format("{}: the content must be a JSON object (found {})", contentFilePath().string(),
-                                       typeName(root)));
-    }
-    require(root, "", "gameStartLocation", isString, "a string");
-    const json& loadout = require(root, "", "initialInventoryLoadout", isArray, "an array");
-    for (std::size_t i = 0; i < loadout.size(); ++i) {
-        const std::string at = fmt::format("/initialInventoryLoadout/{}", i);
-        require(loadout[i], at, "id", isString, "a string");
-        require(loadout[i], at, "count", isCount, "a whole number of zero or more");
-    }
-    require(require(root, "", "entityIDs", isObject, "an object"), "/entityIDs", "PLAYER", isString, "a string");
-    require(require(root, "", "commands", isObject, "an object"), "/commands", "commandArray", isArray, "an array");
-    const json& flags = require(root, "", "globalFlags", isObject, "an object");
-    for (const auto& [name, value] : flags.items()) {
-        if (!value.is_boolean()) {
-            throw ContentError(fmt::format("{}: /globalFlags/{}: must be a boolean (found {})",
-                                           contentFilePath().string(), name, typeName(value)));
-        }
-    }
-    require(require(root, "", "locations", isObject, "an object"), "/locations", "locationArray", isArray, "an array");
-}
-
-}  // namespace
 
 std::string describeContentException(const std::exception& e) {
     if (dynamic_cast<const ContentError*>(&e) != nullptr) return e.what();
@@ -121,7 +60,17 @@ void loadData() {
         if (const auto close = message.find("] "); close != std::string::npos) message = message.substr(close + 2);
         throw ContentError(fmt::format("{}: not valid JSON: {}", path.string(), message));
     }
-    checkStartupKeys(data);
+    const std::vector<Problem> problems = checkContent(data);
+    std::string errors;
+    for (const Problem& problem : problems) {
+        const std::string line = formatProblem(path.string(), problem);
+        if (problem.severity == Severity::ERROR) {
+            errors += (errors.empty() ? "" : "\n") + line;
+        } else {
+            SPDLOG_WARN("{}", line);
+        }
+    }
+    if (!errors.empty()) throw ContentError(errors);
     curMapLocationString = data.at("gameStartLocation").get<std::string>();
 }
 
@@ -132,10 +81,6 @@ void initGame() {
     commandParser = std::make_unique<CommandParser>(data);
     LocationManager::moveToLocation(data, START_LOCATION_ID, currentLocation, visitedLocationsMap, registry,
                                     globalVariablesMapFromJSON, shouldSetGameOver);
-    if (currentLocation.id.empty()) {
-        throw ContentError(fmt::format("{}: /locations/locationArray: no location has the id \"{}\", where every "
-                                       "story starts", contentFilePath().string(), START_LOCATION_ID));
-    }
     playerEntity = Factories::makePlayer(registry, currentLocation, data);
     const json inventoryLoadoutJSON = data.at("initialInventoryLoadout");
     auto& itemsInInventory = registry.get<InventoryComponent>(playerEntity).itemsInInventory;
@@ -148,4 +93,9 @@ void initGame() {
         }
     }
     readSaveRecord();
+    if (!saveRecord.is_null()) {
+        for (const Problem& problem : checkSaveRecord(saveRecord, data)) {
+            SPDLOG_WARN("{}", formatProblem(saveFilePath().string(), problem));
+        }
+    }
 }

@@ -15,8 +15,8 @@ struct ContentError : std::runtime_error {
 bool findAssetsDir(const std::filesystem::path& executablePath, std::string& whereLooked);
 
 // Reads the content file into `data` and "gameStartLocation" into curMapLocationString.
-// Throws ContentError when the file is missing, unreadable or not valid JSON, or when a key
-// that start-up needs is missing or of the wrong type.
+// Runs the content check: warnings are logged. Throws ContentError when the file is missing,
+// unreadable or not valid JSON, or when the check finds errors (the message lists every one).
 void loadData();
 
 // Everything of start-up that does not need a window: the logger level, the content, the flags,

@@ -10,6 +10,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "main/ContentCheck.h"
 #include "main/Game.h"
 #include "main/GameState.h"
 #include "main/Headless.h"
@@ -27,6 +28,8 @@ constexpr const char* USAGE =
     "  --script FILE    replay the commands in FILE (one per line, '-' for standard input)\n"
     "                   and print the transcript: the story as it appears, each command echoed\n"
     "  --screen         with --script: print only what the window shows after the last command\n"
+    "  --check [FILE]   check a story file (default: assets/raw.json) and the save.json beside\n"
+    "                   it; prints every problem with its place, exit status 1 on errors\n"
     "  --seed N         seed the random source with N (0 to 4294967295), for repeatable fights\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
@@ -45,6 +48,61 @@ std::optional<std::uint32_t> parseSeed(const std::string& text) {
     return value;
 }
 
+// Checks a story file and the save file beside it; prints every problem and a summary line.
+int runCheck(const std::optional<std::string>& file, const char* executable) {
+    std::filesystem::path path;
+    if (file) {
+        path = *file;
+    } else {
+        std::string whereLooked;
+        if (!findAssetsDir(executable, whereLooked)) {
+            std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked << std::endl;
+            return 1;
+        }
+        path = contentFilePath();
+    }
+    std::vector<Problem> problems;
+    std::vector<std::string> lines;
+    nlohmann::json content;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cout << path.string() << ": error: cannot open the file\n1 error, 0 warnings" << std::endl;
+        return 1;
+    }
+    try {
+        content = nlohmann::json::parse(in, nullptr, true, false);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string message = e.what();
+        if (const auto close = message.find("] "); close != std::string::npos) message = message.substr(close + 2);
+        std::cout << path.string() << ": error: not valid JSON: " << message << "\n1 error, 0 warnings" << std::endl;
+        return 1;
+    }
+    for (const Problem& problem : checkContent(content)) {
+        lines.push_back(formatProblem(path.string(), problem));
+        problems.push_back(problem);
+    }
+    const auto savePath = path.parent_path() / "save.json";
+    std::ifstream saveIn(savePath, std::ios::binary);
+    if (saveIn) {
+        try {
+            const nlohmann::json save = nlohmann::json::parse(saveIn, nullptr, true, false);
+            for (const Problem& problem : checkSaveRecord(save, content)) {
+                lines.push_back(formatProblem(savePath.string(), problem));
+                problems.push_back(problem);
+            }
+        } catch (const nlohmann::json::parse_error& e) {
+            lines.push_back(savePath.string() + ": error: not valid JSON; the game keeps it aside and starts a new record");
+            problems.push_back({Severity::ERROR, "", ""});
+        }
+    }
+    for (const auto& line : lines) std::cout << line << "\n";
+    const std::size_t errors = countErrors(problems);
+    const std::size_t warnings = problems.size() - errors;
+    std::cout << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning" : " warnings")
+              << std::endl;
+    return errors == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +117,10 @@ int main(int argc, char** argv) {
         } else if (option == "--version") {
             std::cout << "brackenmoor " << BRACKENMOOR_VERSION << "\n";
             return 0;
+        } else if (option == "--check") {
+            std::optional<std::string> file;
+            if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
+            return runCheck(file, argv[0]);
         } else if (option == "--terminal") {
             terminal = true;
         } else if (option == "--screen") {

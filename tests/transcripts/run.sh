@@ -60,4 +60,23 @@ for broken in 'not-json' 'no-start'; do
     echo "FAIL content $broken (status $status)"; cat err.txt | tail -3; failures=$((failures + 1)); fi
 done
 
+# The content check: errors stop the game with every problem line; warnings alone do not.
+mkdir -p "$work/checked" && cd "$work/checked"
+rm -rf assets; mkdir assets
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["genericHelpMessage"]="(text-colour:red)[x]"; d["randomRebuff"]=[]; json.dump(d, open("assets/raw.json","w"))' "$fixtures/story.json"
+printf 'look\n' | "$binary" --script - > /dev/null 2> err.txt; status=$?
+if [ $status -ne 0 ] && grep -q '/genericHelpMessage: error: the colour value "red"' err.txt && grep -q '/randomRebuff: error: must hold at least one string' err.txt; then
+  echo "ok   a story with errors does not start"; else echo "FAIL story with errors (status $status)"; cat err.txt; failures=$((failures + 1)); fi
+"$binary" --check assets/raw.json > check.txt; status=$?
+if [ $status -eq 1 ] && [ "$(tail -1 check.txt)" = "2 errors, 0 warnings" ]; then echo "ok   --check reports errors"; else
+  echo "FAIL --check on errors (status $status)"; cat check.txt; failures=$((failures + 1)); fi
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["commands"]["commandArray"][0]["textTriggers"].append("Look"); json.dump(d, open("assets/raw.json","w"))' "$fixtures/story.json"
+printf 'look\n' | "$binary" --script - > out.txt 2> err.txt; status=$?
+if [ $status -eq 0 ] && grep -q 'Drips fall from the roof.' out.txt && grep -q 'warning.*"Look" has an upper-case letter' err.txt; then
+  echo "ok   a story with warnings only starts (warnings logged)"; else echo "FAIL story with warnings (status $status)"; failures=$((failures + 1)); fi
+"$binary" --check assets/raw.json > check.txt; status=$?
+if [ $status -eq 0 ] && [ "$(tail -1 check.txt)" = "0 errors, 1 warning" ]; then echo "ok   --check with warnings only"; else
+  echo "FAIL --check with warnings (status $status)"; cat check.txt; failures=$((failures + 1)); fi
+cd "$work"
+
 [ $failures -eq 0 ]
