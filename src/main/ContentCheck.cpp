@@ -545,7 +545,8 @@ private:
             requireString(npc, place, "desc");
             std::size_t lines = 0;
             if (requireStringList(npc, place, "dialogue", false)) lines = npc.at("dialogue").size();
-            if (lines == 0 && firstNpcs_.count(name) != 0 && hasCommand("TALK") && npc.contains("dialogue")) {
+            if (lines == 0 && firstNpcs_.count(name) != 0 && hasCommand("TALK") && npc.contains("dialogue") &&
+                npc.at("dialogue").is_array() && npc.at("dialogue").empty()) {
                 error(at(place, "dialogue"), fmt::format("\"{}\" stands first in a location and can be talked to, but has no line", name));
             }
             if (const json* gift = optional(npc, place, "grant_dialogue_gift", [](const json& v) { return v.is_object(); }, "an object")) {
