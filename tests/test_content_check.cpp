@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"raw.json: " + L + "1/narrative_first_visit: error: the colour value \"red\" is not a hexadecimal number (0xRRGGBB) that fits a 32-bit integer"}},
         BrokenCase{"BadShakeValue", R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(shake-text:99999999999)[x]"}])",
                    {"raw.json: /genericHelpMessage: error: the shake value \"99999999999\" is not a whole number that fits a 32-bit integer"}},
+        BrokenCase{"SecondColourTagHasNoEffect", R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(text-colour:0x112233)[a] (text-colour:0x445566)[b]"}])",
+                   {"raw.json: /genericHelpMessage: warning: 2 colour tags in one text: only the first one has an effect"}},
         BrokenCase{"ExitToUnknownLocation", R"([{"op": "replace", "path": "/locations/locationArray/1/directions/0/destinationID", "value": "VOID"}])",
                    {"raw.json: " + L + "1/directions/0/destinationID: warning: no location has the id \"VOID\"; this way leads nowhere"}},
         BrokenCase{"ExitIdNotADirection", R"([{"op": "add", "path": "/locations/locationArray/1/directions/-", "value": {"id": "north", "destinationID": "CAVE_SPAWN_POINT"}}])",

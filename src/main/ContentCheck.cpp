@@ -616,7 +616,11 @@ private:
         } else if (value.is_string()) {
             const std::string& text = value.get_ref<const std::string&>();
             for (const auto& [pattern, base, kind] : {std::tuple{COLOUR_TAG_PATTERN, 16, "colour"}, std::tuple{SHAKE_TAG_PATTERN, 10, "shake"}}) {
-                for (const TagMatch& m : findTags(text, pattern)) {
+                const std::vector<TagMatch> tags = findTags(text, pattern);
+                if (tags.size() > 1) {
+                    warning(pointer, fmt::format("{} {} tags in one text: only the first one has an effect", tags.size(), kind));
+                }
+                for (const TagMatch& m : tags) {
                     if (!parseTagNumber(m.value(text), base)) {
                         error(pointer, fmt::format("the {} value \"{}\" is not {} that fits a 32-bit integer", kind,
                                                    std::string(m.value(text)),
