@@ -134,3 +134,72 @@ TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
 }
 
 }  // namespace
+
+namespace {
+
+// Plays one scene and returns the frames captured along the way.
+std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Font* builtIn) {
+    TempDir dir;
+    startGame(dir, loadFixture("story.json"));
+    textPos = {10, 10};
+    font = builtIn;
+    setKeepLayouts(keepLayouts);
+    platform::OffscreenCanvas screen(800, 600);
+    textCanvas = &screen.canvas();
+    std::vector<std::vector<std::uint32_t>> frames;
+    auto capture = [&] {
+        std::vector<std::uint32_t> pixels;
+        pixels.reserve(800 * 600);
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const Color c = screen.pixel(x, y);
+                pixels.push_back((static_cast<std::uint32_t>(c.r) << 16) | (c.g << 8) | c.b);
+            }
+        }
+        frames.push_back(std::move(pixels));
+    };
+    auto frame = [&](FrameInput input = {}) { runFrame(input); };
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = "Entry " + std::to_string(i) + ": the bracken bends under the wind on the moor";
+        if (i % 10 == 0) text = "Entry " + std::to_string(i) + " has (text-colour:0xAA2222)[a red stretch] in it";
+        if (i % 97 == 0) text += "\nand a second line, and then a long run of words that has to wrap at the right edge of the panel";
+        if (i % 211 == 0) text = "";
+        totalLog.emplace_back(text);
+    }
+    for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
+    capture();  // bottom, following the text
+    panelScroll.y = 0;
+    frame();
+    capture();  // top
+    panelScroll.y = -panelContentRec.height / 2;
+    frame();
+    capture();  // middle
+    clearTextInput();
+    std::copy_n("north", 5, textInput.begin());
+    frame({true, false, "", 0, {}});
+    frame();
+    capture();  // the move has hidden earlier text
+    for (int i = 0; i < 4; ++i) frame();
+    capture();  // the new narration is being revealed
+    textCanvas = nullptr;
+    font = nullptr;
+    setKeepLayouts(true);
+    return frames;
+}
+
+TEST_F(FrameTest, KeptLayoutsDrawTheSamePixelsAsLayingOutEverything) {
+    const auto kept = playScene(true, builtIn);
+    const auto fresh = playScene(false, builtIn);
+    ASSERT_EQ(kept.size(), fresh.size());
+    const char* names[] = {"bottom", "top", "middle", "after a move", "during a reveal"};
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        std::size_t differing = 0;
+        for (std::size_t p = 0; p < kept[i].size(); ++p) differing += kept[i][p] != fresh[i][p] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << names[i];
+        std::size_t ink = 0;
+        for (std::size_t p = 0; p < kept[i].size(); ++p) ink += kept[i][p] == 0 ? 1 : 0;
+        EXPECT_GT(ink, 0u) << names[i] << ": the frame shows text";
+    }
+}
+
+}  // namespace

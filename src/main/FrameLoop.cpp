@@ -9,6 +9,7 @@
 #include "components/ActionLogComponent.h"
 #include "main/GameState.h"
 #include "main/InputHandling.h"
+#include "main/LogLayout.h"
 #include "main/SaveFile.h"
 #include "main/TextRenderer.h"
 
@@ -17,6 +18,9 @@ namespace {
 int textAnimFrameCounter = 0;
 Vector2 finalTextDrawOffsets{0, 0};
 platform::ScrollPanelState scrollPanelState;
+bool keepLayouts = true;
+LogLayoutCache historyLayout;
+LogLayoutCache actionLogLayout;
 
 int revealedCharacters() { return textAnimFrameCounter / TEXT_ANIM_SLOW_FACTOR; }
 
@@ -68,7 +72,9 @@ void drawInputArea(const FrameInput& input) {
 }
 
 // Lays out (and draws, with a canvas) the history, the narration and, once it is complete, the
-// action log. Returns the height of the text.
+// action log, from the panel's scroll position down; leaves textY just below the last text.
+// With kept layouts only the entries that meet the visible rectangle are drawn; the pixels are
+// the same as when everything is laid out and drawn afresh.
 void layOutText(const Rectangle& view) {
     const bool laidOut = font != nullptr;
     const int textTop = static_cast<int>(static_cast<float>(static_cast<int>(panelRec.y)) + panelScroll.y +
@@ -77,14 +83,42 @@ void layOutText(const Rectangle& view) {
     Rectangle drawRect{static_cast<float>(static_cast<int>(panelRec.x)) + panelScroll.x +
                            static_cast<float>(static_cast<int>(textPos.x)),
                        static_cast<float>(textY), view.width - 4, view.height * 1000000000.0f};
+    const int viewTop = static_cast<int>(view.y);
+    const int viewBottom = static_cast<int>(view.y + view.height);
+    auto visible = [&](int top, int bottom) { return bottom > viewTop && top < viewBottom; };
+    auto drawAt = [&](const DynamicString& entry, int top) {
+        drawRect.y = static_cast<float>(top);
+        drawTextNextLine(entry, drawRect, finalTextDrawOffsets);
+    };
     auto drawInFull = [&](const DynamicString& entry) {
         if (!laidOut) return;
         drawRect.y = static_cast<float>(textY);
-        drawTextNextLine(entry, drawRect, finalTextDrawOffsets);
+        if (!keepLayouts || textCanvas == nullptr) {
+            drawTextNextLine(entry, drawRect, finalTextDrawOffsets);
+        } else {
+            finalTextDrawOffsets = {0, static_cast<float>(measureEntryHeight(entry, drawRect.width))};
+            if (visible(textY, textY + static_cast<int>(finalTextDrawOffsets.y))) drawAt(entry, textY);
+        }
         textY = static_cast<int>(static_cast<float>(textY) + finalTextDrawOffsets.y);
     };
+    // A log that only grows: its kept heights give every entry's place at once.
+    auto drawKeptLog = [&](const std::vector<DynamicString>& log, LogLayoutCache& cache, std::uint64_t generation) {
+        if (!laidOut) return;
+        if (!keepLayouts) {
+            for (const auto& entry : log) drawInFull(entry);
+            return;
+        }
+        cache.update(log, generation, drawRect.width);
+        if (textCanvas != nullptr) {
+            for (std::size_t i = cache.firstEndingBelow(viewTop - textY); i < log.size() && textY + cache.top(i) < viewBottom; ++i) {
+                drawAt(log[i], textY + cache.top(i));
+            }
+        }
+        if (!log.empty()) finalTextDrawOffsets = {0, static_cast<float>(cache.bottom(log.size() - 1) - cache.top(log.size() - 1))};
+        textY += cache.totalHeight();
+    };
 
-    for (const auto& entry : totalLog) drawInFull(entry);
+    drawKeptLog(totalLog, historyLayout, totalLogGeneration);
     const auto& narration = currentLocation.narrativeInDynamicStrings;
     const auto index = currentLocation.currentAnimatedStringIndex;
     for (std::size_t i = 0; i < index; ++i) drawInFull(narration[i]);
@@ -92,7 +126,7 @@ void layOutText(const Rectangle& view) {
     if (narrationComplete()) {
         drawInFull(stringAtCurrentIndex);
         currentInputState = AWAITING_USER_INPUT;
-        for (const auto& entry : playerActionLog()) drawInFull(entry);
+        drawKeptLog(playerActionLog(), actionLogLayout, actionLogGeneration);
     } else if (laidOut) {
         drawRect.y = static_cast<float>(textY);
         drawTextNextLineSubStr(stringAtCurrentIndex, drawRect, finalTextDrawOffsets, 0, revealedCharacters());
@@ -112,7 +146,11 @@ void layOutText(const Rectangle& view) {
 
 int revealCounter() { return textAnimFrameCounter; }
 
+void setKeepLayouts(bool keep) { keepLayouts = keep; }
+
 void resetFrameLoop() {
+    historyLayout = {};
+    actionLogLayout = {};
     textAnimFrameCounter = 0;
     finalTextDrawOffsets = {0, 0};
     scrollPanelState = {};

@@ -23,5 +23,9 @@ void runFrame(const FrameInput& input);
 // The reveal counter of the current narration entry (characters shown = counter / 10).
 int revealCounter();
 
+// Whether finished entries keep their layout between frames (the default). Without, every frame
+// lays out and draws every entry afresh; tests compare the two.
+void setKeepLayouts(bool keep);
+
 // Back to the state before the first frame (tests).
 void resetFrameLoop();

@@ -42,6 +42,8 @@ std::array<char, TEXT_INPUT_CAPACITY> textInput{};
 bool awaitingInputForForcedBranchingDialogue = false;
 std::vector<std::string> viableForcedBranchingChoicesByID;
 FrameKeys frameKeys;
+std::uint64_t totalLogGeneration = 0;
+std::uint64_t actionLogGeneration = 0;
 
 std::vector<DynamicString>& playerActionLog() {
     return registry.get<ActionLogComponent>(playerEntity).actionTextsLog;
@@ -61,6 +63,8 @@ void resetGameState() {
     globalVariablesMapFromJSON.clear();
     curMapLocationString.clear();
     totalLog.clear();
+    ++totalLogGeneration;
+    ++actionLogGeneration;
     currentInputState = DIALOGUE_IN_PROGRESS;
     shouldSetGameOver = false;
     textInputRec = START_TEXT_INPUT_REC;

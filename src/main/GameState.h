@@ -67,6 +67,11 @@ struct FrameKeys {
 };
 extern FrameKeys frameKeys;
 
+// Change whenever the history or the player's action log is emptied, so that kept layouts of
+// their entries are dropped.
+extern std::uint64_t totalLogGeneration;
+extern std::uint64_t actionLogGeneration;
+
 // The player's action log.
 std::vector<DynamicString>& playerActionLog();
 

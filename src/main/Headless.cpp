@@ -4,6 +4,7 @@
 #include <cctype>
 #include <istream>
 #include <map>
+#include <unordered_map>
 #include <ostream>
 #include <vector>
 
@@ -21,20 +22,25 @@ namespace {
 // Enough frames to reveal any narration at the held-space speed; a guard, not a limit in play.
 constexpr int MAX_FRAMES_PER_COMMAND = 1000000;
 
-// The entries on screen, in screen order: history, the narration revealed so far (an entry
-// counts once it is shown whole) and, once the narration is complete, the action log.
-std::vector<DynamicString> screenEntries() {
-    std::vector<DynamicString> entries(totalLog.begin(), totalLog.end());
+// The entries on screen after the history, in screen order: the narration revealed so far (an
+// entry counts once it is shown whole) and, once the narration is complete, the action log.
+std::vector<const DynamicString*> entriesAfterHistory() {
+    std::vector<const DynamicString*> entries;
     const auto& narration = currentLocation.narrativeInDynamicStrings;
     const auto index = std::min(currentLocation.currentAnimatedStringIndex, narration.size());
-    entries.insert(entries.end(), narration.begin(), narration.begin() + static_cast<std::ptrdiff_t>(index));
+    for (std::size_t i = 0; i < index; ++i) entries.push_back(&narration[i]);
     if (index < narration.size() && revealCounter() / TEXT_ANIM_SLOW_FACTOR >= static_cast<int>(narration[index].text.size())) {
-        entries.push_back(narration[index]);
+        entries.push_back(&narration[index]);
     }
     if (currentInputState == AWAITING_USER_INPUT) {
-        const auto& actions = playerActionLog();
-        entries.insert(entries.end(), actions.begin(), actions.end());
+        for (const auto& entry : playerActionLog()) entries.push_back(&entry);
     }
+    return entries;
+}
+
+std::vector<DynamicString> screenEntries() {
+    std::vector<DynamicString> entries(totalLog.begin(), totalLog.end());
+    for (const DynamicString* entry : entriesAfterHistory()) entries.push_back(*entry);
     return entries;
 }
 
@@ -53,43 +59,62 @@ std::string withColour(const DynamicString& entry, bool colour) {
 // Prints what is new on screen since the last call. An entry counts as new when the screen holds
 // more copies of it than were ever printed: entries that only moved (the narration and action
 // log filed into the history) or were hidden for a while (the action log during narration) are
-// not printed again.
+// not printed again. The history only grows, so its copies are counted as they arrive; only the
+// narration and action log are looked at again in each frame.
 class EntryPrinter {
 public:
     EntryPrinter(std::ostream& out, bool colour, bool enabled) : out_(out), colour_(colour), enabled_(enabled) {}
     void update() {
-        std::map<DynamicString, int, ByValue> onScreen;
-        for (const auto& entry : screenEntries()) {
-            const int copies = ++onScreen[entry];
-            int& printed = printed_[entry];
-            if (copies > printed) {
-                printed = copies;
-                print(entry);
-            }
+        if (totalLog.size() < historySeen_) {  // a new game: start counting afresh
+            historySeen_ = 0;
+            inHistory_.clear();
+        }
+        for (; historySeen_ < totalLog.size(); ++historySeen_) {
+            const DynamicString& entry = totalLog[historySeen_];
+            const int copies = ++inHistory_[key(entry)];
+            printIfNew(entry, copies);
+        }
+        std::unordered_map<std::string, int> inTail;
+        for (const DynamicString* entry : entriesAfterHistory()) {
+            const std::string k = key(*entry);
+            const auto inHistory = inHistory_.find(k);
+            const int copies = ++inTail[k] + (inHistory == inHistory_.end() ? 0 : inHistory->second);
+            printIfNew(*entry, copies);
         }
         if (enabled_) out_.flush();
     }
     // The echo of a typed line is printed at once, before what the command does.
     void printEcho(const DynamicString& echo) {
-        ++printed_[echo];
+        ++printed_[key(echo)];
         print(echo);
         if (enabled_) out_.flush();
     }
 
 private:
-    struct ByValue {
-        bool operator()(const DynamicString& a, const DynamicString& b) const {
-            if (a.text != b.text) return a.text < b.text;
-            return nlohmann::json(a.effectDataVector).dump() < nlohmann::json(b.effectDataVector).dump();
+    static std::string key(const DynamicString& entry) {
+        std::string k = entry.text;
+        for (const auto& e : entry.effectDataVector) {
+            k += fmt::format("\x1f{},{},{},{},{},{}", e.textPos, e.effectRange, e.effectDuration,
+                             e.effectCurrentDuration, e.colorValue, static_cast<unsigned>(e.effectType));
         }
-    };
+        return k;
+    }
+    void printIfNew(const DynamicString& entry, int copiesOnScreen) {
+        int& printed = printed_[key(entry)];
+        if (copiesOnScreen > printed) {
+            printed = copiesOnScreen;
+            print(entry);
+        }
+    }
     void print(const DynamicString& entry) {
         if (enabled_) out_ << withColour(entry, colour_) << "\n";
     }
     std::ostream& out_;
     bool colour_;
     bool enabled_;
-    std::map<DynamicString, int, ByValue> printed_;
+    std::size_t historySeen_ = 0;
+    std::unordered_map<std::string, int> inHistory_;
+    std::unordered_map<std::string, int> printed_;
 };
 
 void runUntilAwaitingInput(EntryPrinter& printer) {

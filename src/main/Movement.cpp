@@ -125,6 +125,7 @@ void processMovementCommand(const std::string& commandID) {
     moveCurrentLocation(destinationID);
     for (auto& line : actionLog) totalLog.push_back(std::move(line));
     actionLog.clear();
+    ++actionLogGeneration;
     updateScrollPositionToHidePreviousText = true;
     currentInputState = DIALOGUE_IN_PROGRESS;
 

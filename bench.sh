@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds (optimised) and runs the benchmarks; prints the table. Extra arguments go to
+# Google Benchmark (for instance --benchmark_filter=Frame).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/setup.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-bench --target brackenmoor_bench
+./build-bench/bench/brackenmoor_bench "$@" 2>/dev/null
