@@ -62,6 +62,13 @@ private:
         problems_.push_back({Severity::WARNING, pointer, message});
     }
 
+    // Whether `value` (at `pointer`) is an object; otherwise an error saying what it should be.
+    bool isObjectOrReport(const json& value, const std::string& pointer, const char* expected = "an object") {
+        if (value.is_object()) return true;
+        error(pointer, fmt::format("must be {} (found {})", expected, describeValue(value)));
+        return false;
+    }
+
     // The member `key` of `parent` (at `pointer`) when it is present and of the kind `kind`
     // accepts; otherwise an error and null.
     template <typename Accepts>
@@ -117,10 +124,7 @@ private:
     }
     // A flag setting: {"flagID": string, "valueToSet": boolean}.
     void checkFlagSetting(const json& setting, const std::string& pointer) {
-        if (!setting.is_object()) {
-            error(pointer, fmt::format("must be an object with \"flagID\" and \"valueToSet\" (found {})", describeValue(setting)));
-            return;
-        }
+        if (!isObjectOrReport(setting, pointer, "an object with \"flagID\" and \"valueToSet\"")) return;
         if (const json* id = requireString(setting, pointer, "flagID")) flagsSet_.insert(id->get<std::string>());
         requireBoolean(setting, pointer, "valueToSet");
     }
@@ -131,10 +135,7 @@ private:
         for (std::size_t i = 0; i < list->size(); ++i) {
             const std::string place = at(at(pointer, "conditionFlags"), i);
             const json& condition = (*list)[i];
-            if (!condition.is_object()) {
-                error(place, fmt::format("must be an object of flag names to true or false (found {})", describeValue(condition)));
-                continue;
-            }
+            if (!isObjectOrReport(condition, place, "an object of flag names to true or false")) continue;
             for (const auto& [name, value] : condition.items()) {
                 if (!value.is_boolean()) {
                     error(at(place, name), fmt::format("must be a boolean (true or false) (found {})", describeValue(value)));
@@ -152,10 +153,7 @@ private:
             for (std::size_t i = 0; i < loadout->size(); ++i) {
                 const std::string place = at("/initialInventoryLoadout", i);
                 const json& entry = (*loadout)[i];
-                if (!entry.is_object()) {
-                    error(place, fmt::format("must be an object with \"id\" and \"count\" (found {})", describeValue(entry)));
-                    continue;
-                }
+                if (!isObjectOrReport(entry, place, "an object with \"id\" and \"count\"")) continue;
                 const json* id = requireString(entry, place, "id");
                 const json* count = require(entry, place, "count",
                     [](const json& v) { return v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 100000; },
@@ -184,10 +182,7 @@ private:
         for (std::size_t i = 0; i < list->size(); ++i) {
             const std::string place = at("/commands/commandArray", i);
             const json& command = (*list)[i];
-            if (!command.is_object()) {
-                error(place, fmt::format("must be an object with \"id\", \"textTriggers\" and \"usage\" (found {})", describeValue(command)));
-                continue;
-            }
+            if (!isObjectOrReport(command, place, "an object with \"id\", \"textTriggers\" and \"usage\"")) continue;
             const json* id = requireString(command, place, "id");
             requireStringList(command, place, "textTriggers", false);
             if (id == nullptr) continue;
@@ -246,10 +241,7 @@ private:
         for (std::size_t i = 0; i < list->size(); ++i) {
             const json& location = (*list)[i];
             const std::string place = at("/locations/locationArray", i);
-            if (!location.is_object()) {
-                error(place, fmt::format("must be an object (found {})", describeValue(location)));
-                continue;
-            }
+            if (!isObjectOrReport(location, place)) continue;
             if (const json* id = requireString(location, place, "id")) {
                 const std::string name = id->get<std::string>();
                 locationIDs_.insert(name);
@@ -290,10 +282,7 @@ private:
         if (const json* npcs = requireArray(location, place, "npcs")) {
             for (std::size_t n = 0; n < npcs->size(); ++n) {
                 const std::string npcPlace = at(at(place, "npcs"), n);
-                if (!(*npcs)[n].is_object()) {
-                    error(npcPlace, fmt::format("must be an object with \"id\" (found {})", describeValue((*npcs)[n])));
-                    continue;
-                }
+                if (!isObjectOrReport((*npcs)[n], npcPlace, "an object with \"id\"")) continue;
                 if (const json* id = requireString((*npcs)[n], npcPlace, "id")) {
                     const std::string npc = id->get<std::string>();
                     npcsPlaced_.emplace(npc, at(npcPlace, "id"));
@@ -311,10 +300,7 @@ private:
             for (std::size_t d = 0; d < directions->size(); ++d) {
                 const std::string exitPlace = at(at(place, "directions"), d);
                 const json& exit = (*directions)[d];
-                if (!exit.is_object()) {
-                    error(exitPlace, fmt::format("must be an object with \"id\" and \"destinationID\" (found {})", describeValue(exit)));
-                    continue;
-                }
+                if (!isObjectOrReport(exit, exitPlace, "an object with \"id\" and \"destinationID\"")) continue;
                 const json* id = requireString(exit, exitPlace, "id");
                 if (id == nullptr) continue;
                 const std::string direction = id->get<std::string>();
@@ -361,10 +347,7 @@ private:
             for (std::size_t c = 0; c < conditional->size(); ++c) {
                 const std::string entryPlace = at(at(place, "narrative_conditional"), c);
                 const json& entry = (*conditional)[c];
-                if (!entry.is_object()) {
-                    error(entryPlace, fmt::format("must be an object (found {})", describeValue(entry)));
-                    continue;
-                }
+                if (!isObjectOrReport(entry, entryPlace)) continue;
                 checkConditions(entry, entryPlace);
                 requireString(entry, entryPlace, "displayNarrative");
             }
@@ -374,10 +357,7 @@ private:
             for (std::size_t c = 0; c < choices->size(); ++c) {
                 const std::string optionPlace = at(at(place, "force_branching_choices"), c);
                 const json& option = (*choices)[c];
-                if (!option.is_object()) {
-                    error(optionPlace, fmt::format("must be an object (found {})", describeValue(option)));
-                    continue;
-                }
+                if (!isObjectOrReport(option, optionPlace)) continue;
                 checkConditions(option, optionPlace);
                 if (const json* id = requireString(option, optionPlace, "id")) {
                     if (!optionIDs.emplace(id->get<std::string>(), c).second) {
@@ -400,10 +380,7 @@ private:
             for (std::size_t f = 0; f < forced->size(); ++f) {
                 const std::string entryPlace = at(at(place, "force_narrative_variable_based"), f);
                 const json& entry = (*forced)[f];
-                if (!entry.is_object()) {
-                    error(entryPlace, fmt::format("must be an object (found {})", describeValue(entry)));
-                    continue;
-                }
+                if (!isObjectOrReport(entry, entryPlace)) continue;
                 requireString(entry, entryPlace, "variableID");
                 requireString(entry, entryPlace, "variableValue");
                 requireString(entry, entryPlace, "action_text");
@@ -418,10 +395,7 @@ private:
                 for (std::size_t e = 0; e < entries.size(); ++e) {
                     const std::string entryPlace = at(listPlace, e);
                     const json& entry = entries[e];
-                    if (!entry.is_object()) {
-                        error(entryPlace, fmt::format("must be an object (found {})", describeValue(entry)));
-                        continue;
-                    }
+                    if (!isObjectOrReport(entry, entryPlace)) continue;
                     requireString(entry, entryPlace, "id");
                     requireString(entry, entryPlace, "result_message");
                     if (entry.contains("setGlobalFlag")) checkFlagSetting(entry.at("setGlobalFlag"), at(entryPlace, "setGlobalFlag"));
@@ -440,10 +414,7 @@ private:
         std::map<std::string, std::pair<std::size_t, const json*>> byID;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string place = at(pointer, i);
-            if (!list[i].is_object()) {
-                error(place, fmt::format("must be an object (found {})", describeValue(list[i])));
-                continue;
-            }
+            if (!isObjectOrReport(list[i], place)) continue;
             if (!list[i].contains("id")) {
                 error(at(place, "id"), "required key is missing");
                 continue;
@@ -530,10 +501,7 @@ private:
         for (std::size_t i = 0; i < list->size(); ++i) {
             const json& npc = (*list)[i];
             const std::string place = at("/npcs/npcArray", i);
-            if (!npc.is_object()) {
-                error(place, fmt::format("must be an object (found {})", describeValue(npc)));
-                continue;
-            }
+            if (!isObjectOrReport(npc, place)) continue;
             const json* id = require(npc, place, "id", [](const json&) { return true; }, "");
             if (id == nullptr || !id->is_string()) {
                 if (id != nullptr) warning(at(place, "id"), fmt::format("an id that is not a string ({}) is never found", describeValue(*id)));
@@ -585,10 +553,7 @@ private:
             return;
         }
         const json& monster = (*list)[0];
-        if (!monster.is_object()) {
-            error("/monsters/monsterArray/0", fmt::format("must be an object (found {})", describeValue(monster)));
-            return;
-        }
+        if (!isObjectOrReport(monster, "/monsters/monsterArray/0")) return;
         requireString(monster, "/monsters/monsterArray/0", "name");
         requireString(monster, "/monsters/monsterArray/0", "desc");
         require(monster, "/monsters/monsterArray/0", "exp",

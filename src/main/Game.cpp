@@ -37,6 +37,17 @@ void reportContentError(const std::string& message, bool withBox) {
     if (withBox) platform::showErrorBox("Brackenmoor cannot start", message);
 }
 
+bool startGameOrReport(bool withBox) {
+    try {
+        initGame();
+    } catch (const std::exception& e) {
+        reportContentError(describeContentException(e), withBox);
+        return false;
+    }
+    textPos = {10, 10};
+    return true;
+}
+
 int runWindow() {
     std::string error;
     if (!platform::initialise(true, error)) {
@@ -55,13 +66,7 @@ int runWindow() {
     }
     font = gameFont.get();
     applyGameStyle();
-    try {
-        initGame();
-    } catch (const std::exception& e) {
-        reportContentError(describeContentException(e), true);
-        return 1;
-    }
-    textPos = {10, 10};
+    if (!startGameOrReport(true)) return 1;
     textCanvas = &window.canvas();
     try {
         while (true) {
@@ -74,6 +79,7 @@ int runWindow() {
             input.backspaces = events.backspaces;
             input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
             runFrame(input);
+            spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
             window.present();
             window.waitForNextFrame(60);
         }

@@ -17,3 +17,6 @@ int runWindow();
 
 // Reports a content error: standard error, the log and (when `withBox`) a message box.
 void reportContentError(const std::string& message, bool withBox);
+
+// Start-up without the window's parts; a content error is reported (see above) and false returned.
+bool startGameOrReport(bool withBox);

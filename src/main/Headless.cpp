@@ -129,13 +129,7 @@ void runUntilAwaitingInput(EntryPrinter& printer) {
 }  // namespace
 
 int runHeadless(const HeadlessOptions& options, std::istream& commands, std::ostream& out) {
-    try {
-        initGame();
-    } catch (const std::exception& e) {
-        reportContentError(describeContentException(e), false);
-        return 1;
-    }
-    textPos = {10, 10};
+    if (!startGameOrReport(false)) return 1;
     EntryPrinter printer(out, options.colour, !options.screenOnly);
     try {
         runUntilAwaitingInput(printer);

@@ -37,14 +37,18 @@ bool findAssetsDir(const std::filesystem::path& executablePath, std::string& whe
 }
 
 
-std::string describeContentException(const std::exception& e) {
-    if (dynamic_cast<const ContentError*>(&e) != nullptr) return e.what();
-    // With diagnostics on, the JSON library names the place as "(/pointer)" in its message.
+std::string jsonErrorText(const std::exception& e) {
     std::string message = e.what();
     if (const auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 && close != std::string::npos) {
         message = message.substr(close + 2);
     }
-    return fmt::format("{}: {}", contentFilePath().string(), message);
+    return message;
+}
+
+std::string describeContentException(const std::exception& e) {
+    if (dynamic_cast<const ContentError*>(&e) != nullptr) return e.what();
+    // With diagnostics on, the JSON library names the place as "(/pointer)" in its message.
+    return fmt::format("{}: {}", contentFilePath().string(), jsonErrorText(e));
 }
 
 void loadData() {
@@ -56,9 +60,7 @@ void loadData() {
     try {
         data = json::parse(stream, nullptr, true, false);
     } catch (const json::parse_error& e) {
-        std::string message = e.what();
-        if (const auto close = message.find("] "); close != std::string::npos) message = message.substr(close + 2);
-        throw ContentError(fmt::format("{}: not valid JSON: {}", path.string(), message));
+        throw ContentError(fmt::format("{}: not valid JSON: {}", path.string(), jsonErrorText(e)));
     }
     const std::vector<Problem> problems = checkContent(data);
     std::string errors;

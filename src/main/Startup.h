@@ -24,5 +24,8 @@ void loadData();
 // Throws ContentError on unusable content.
 void initGame();
 
+// The JSON library's message without its "[json.exception....]" prefix.
+std::string jsonErrorText(const std::exception& e);
+
 // Turns an exception thrown while reading content into a message naming the file and the place.
 std::string describeContentException(const std::exception& e);

@@ -72,9 +72,7 @@ int runCheck(const std::optional<std::string>& file, const char* executable) {
     try {
         content = nlohmann::json::parse(in, nullptr, true, false);
     } catch (const nlohmann::json::parse_error& e) {
-        std::string message = e.what();
-        if (const auto close = message.find("] "); close != std::string::npos) message = message.substr(close + 2);
-        std::cout << path.string() << ": error: not valid JSON: " << message << "\n1 error, 0 warnings" << std::endl;
+        std::cout << path.string() << ": error: not valid JSON: " << jsonErrorText(e) << "\n1 error, 0 warnings" << std::endl;
         return 1;
     }
     for (const Problem& problem : checkContent(content)) {
