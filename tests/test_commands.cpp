@@ -6,7 +6,10 @@
 #include "components/IDNameDescComponent.h"
 #include "components/InventoryComponent.h"
 #include "main/GameState.h"
+#include <iostream>
+
 #include "main/CommandInterpreter.h"
+#include "util/CommandParser.h"
 #include "main/Random.h"
 
 using nlohmann::json;
@@ -355,6 +358,41 @@ TEST_F(CommandTest, UnknownCommandIdIsLoggedAndOfferedToTheLocation) {
     LogCapture log;
     EXPECT_EQ(typed("pray"), (Lines{">pray", "Amen."}));
     EXPECT_TRUE(log.contains("[error] No command enum with value PRAY"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Vocabulary, ListingAndLookups) {
+    json content = json::parse(R"({"commands": {"commandArray": [
+        {"id": "LOOK", "textTriggers": ["look", "l"]},
+        {"id": "HELP", "textTriggers": ["help", "h"]},
+        {"id": "TALK", "textTriggers": ["l", "Look"]},
+        {"id": "LOOK", "textTriggers": ["look"]},
+        {"id": "EMPTY", "textTriggers": []}]}})");
+    std::ostringstream captured;
+    std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
+    CommandParser parser(content);
+    std::cout.rdbuf(saved);
+    const std::string listing = captured.str();
+    EXPECT_EQ(listing.rfind("key: 0, value:{\"id\":\"LOOK\",\"textTriggers\":[\"look\",\"l\"]}\n", 0), 0u);
+    EXPECT_NE(listing.find("Command strings loaded.\n[EMPTY] = ; [HELP] =  help h; [LOOK] =  look; [TALK] =  l Look; "), std::string::npos);
+    EXPECT_EQ(parser.getCommandString("look"), "LOOK");
+    EXPECT_EQ(parser.getCommandString("l"), "TALK");  // the later LOOK entry replaced the earlier one
+    EXPECT_EQ(parser.getCommandString("Look"), "TALK");
+    EXPECT_EQ(parser.getCommandString("LOOK"), "");
+    EXPECT_EQ(parser.getCommandString(""), "");
+}
+
+TEST(Vocabulary, DirectionsFromJson) {
+    EXPECT_EQ(json("NORTH").get<Direction>(), DIR_NORTH);
+    EXPECT_EQ(json("WEST").get<Direction>(), DIR_WEST);
+    for (const json& other : {json("north"), json("Up"), json(0), json(nullptr)}) {
+        EXPECT_EQ(other.get<Direction>(), DIR_INVALID) << other.dump();
+    }
+    EXPECT_EQ(playerCommandFromID("LOOK"), PlayerCommand::LOOK);
+    EXPECT_FALSE(playerCommandFromID("Look").has_value());
 }
 
 }  // namespace
