@@ -203,3 +203,41 @@ TEST_F(FrameTest, KeptLayoutsDrawTheSamePixelsAsLayingOutEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Color> grab(platform::OffscreenCanvas& screen) {
+    std::vector<Color> pixels;
+    for (int y = 0; y < 600; y += 2) {
+        for (int x = 0; x < 800; x += 2) pixels.push_back(screen.pixel(x, y));
+    }
+    return pixels;
+}
+
+TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
+    platform::OffscreenCanvas screen(800, 600);
+    textCanvas = &screen.canvas();
+    const FrameInput idle;
+    EXPECT_FALSE(frameWouldLookTheSame(idle)) << "nothing drawn yet";
+    for (int i = 0; i < 400; ++i) {
+        runFrame(FrameInput{false, true, "", 0, {}});
+        noteFrameDrawn();
+    }
+    runFrame(idle);
+    noteFrameDrawn();
+    const auto drawn = grab(screen);
+    ASSERT_TRUE(frameWouldLookTheSame(idle));
+    runFrame(idle);  // drawn anyway: the same picture
+    EXPECT_EQ(grab(screen), drawn);
+    noteFrameDrawn();
+
+    EXPECT_FALSE(frameWouldLookTheSame(FrameInput{false, false, "l", 0, {}}));
+    FrameInput moved;
+    moved.mouse.mouse = {100, 100};
+    EXPECT_FALSE(frameWouldLookTheSame(moved));
+    EXPECT_TRUE(frameWouldLookTheSame(moved)) << "the pointer rests where it was";
+    totalLog.emplace_back("something new");
+    EXPECT_FALSE(frameWouldLookTheSame(moved));
+}
+
+}  // namespace

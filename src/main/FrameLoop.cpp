@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <spdlog/spdlog.h>
 
@@ -146,9 +147,64 @@ void layOutText(const Rectangle& view) {
 
 int revealCounter() { return textAnimFrameCounter; }
 
+namespace {
+
+// Everything a drawn frame depends on, apart from the frame's own input.
+struct ScreenState {
+    InputState inputState;
+    std::uint64_t historyGeneration, actionGeneration;
+    std::size_t historySize, actionSize, narrationSize, narrationIndex;
+    int revealed;
+    std::string locationID, typed;
+    float scrollX, scrollY, contentHeight;
+    bool dragging, gameOver, hide, follow;
+    bool operator==(const ScreenState&) const = default;
+};
+
+ScreenState currentScreenState() {
+    const auto& narration = currentLocation.narrativeInDynamicStrings;
+    const auto index = currentLocation.currentAnimatedStringIndex;
+    const int length = index < narration.size() ? static_cast<int>(narration[index].text.size()) : 0;
+    return {currentInputState,
+            totalLogGeneration,
+            actionLogGeneration,
+            totalLog.size(),
+            playerEntity == entt::null ? 0 : playerActionLog().size(),
+            narration.size(),
+            index,
+            std::min(revealedCharacters(), length),
+            currentLocation.id,
+            std::string(textInput.data()),
+            panelScroll.x,
+            panelScroll.y,
+            panelContentRec.height,
+            scrollPanelState.dragging,
+            shouldSetGameOver,
+            updateScrollPositionToHidePreviousText,
+            shouldScrollToBottom};
+}
+
+std::optional<ScreenState> lastDrawn;
+Vector2 lastMouse{-1, -1};
+
+}  // namespace
+
+bool frameWouldLookTheSame(const FrameInput& input) {
+    const bool idle = !input.enterPressed && !input.spaceDown && input.typed.empty() && input.backspaces == 0 &&
+                      input.mouse.wheel == 0 && !input.mouse.mousePressed && !input.mouse.mouseDown &&
+                      input.mouse.mouse.x == lastMouse.x && input.mouse.mouse.y == lastMouse.y;
+    lastMouse = input.mouse.mouse;
+    if (!idle || !lastDrawn || currentInputState != AWAITING_USER_INPUT) return false;
+    return currentScreenState() == *lastDrawn;
+}
+
+void noteFrameDrawn() { lastDrawn = currentScreenState(); }
+
 void setKeepLayouts(bool keep) { keepLayouts = keep; }
 
 void resetFrameLoop() {
+    lastDrawn.reset();
+    lastMouse = {-1, -1};
     historyLayout = {};
     actionLogLayout = {};
     textAnimFrameCounter = 0;

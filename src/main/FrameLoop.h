@@ -23,6 +23,14 @@ void runFrame(const FrameInput& input);
 // The reveal counter of the current narration entry (characters shown = counter / 10).
 int revealCounter();
 
+// Whether a frame with this input would draw exactly the picture of the last drawn frame: no
+// input at all, the narration complete, and nothing on screen changed since. The window then
+// runs the frame without drawing it, so a player who is only reading costs almost nothing.
+bool frameWouldLookTheSame(const FrameInput& input);
+
+// Records the state just drawn, for frameWouldLookTheSame.
+void noteFrameDrawn();
+
 // Whether finished entries keep their layout between frames (the default). Without, every frame
 // lays out and draws every entry afresh; tests compare the two.
 void setKeepLayouts(bool keep);

@@ -78,9 +78,14 @@ int runWindow() {
             input.typed = events.typed;
             input.backspaces = events.backspaces;
             input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
+            const bool draw = events.exposed || !frameWouldLookTheSame(input);
+            textCanvas = draw ? &window.canvas() : nullptr;
             runFrame(input);
             spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
-            window.present();
+            if (draw) {
+                noteFrameDrawn();
+                window.present();
+            }
             window.waitForNextFrame(60);
         }
     } catch (const std::exception& e) {

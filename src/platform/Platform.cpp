@@ -264,6 +264,12 @@ FrameEvents Window::poll() {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_QUIT: events.quit = true; break;
+            case SDL_WINDOWEVENT:
+                events.exposed = events.exposed || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                 event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                 event.window.event == SDL_WINDOWEVENT_RESTORED;
+                break;
             case SDL_KEYDOWN:
                 switch (event.key.keysym.sym) {
                     case SDLK_ESCAPE: events.quit = true; break;

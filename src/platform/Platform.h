@@ -108,6 +108,7 @@ struct FrameEvents {
     Vector2 mouse;              // pointer position
     bool mouseDown = false;     // left button held
     bool mousePressed = false;  // left button went down in this frame
+    bool exposed = false;       // the window must be drawn again (shown, uncovered, resized)
 };
 
 // The game window, its renderer, and input collected once per frame.
