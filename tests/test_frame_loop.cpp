@@ -240,4 +240,31 @@ TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
     EXPECT_FALSE(frameWouldLookTheSame(moved));
 }
 
+TEST_F(FrameTest, FrameThatScrolledAfterDrawingIsDrawnAgain) {
+    platform::OffscreenCanvas screen(800, 600);
+    textCanvas = &screen.canvas();
+    for (int i = 0; i < 400; ++i) runFrame(FrameInput{false, true, "", 0, {}});
+    const FrameInput idle;
+    int scrolled = 0;
+    for (int i = 0; i < 40; ++i) {
+        // Once the text overflows, an Enter frame draws before it follows the text down.
+        clearTextInput();
+        std::copy_n("look", 4, textInput.begin());
+        const float before = panelScroll.y;
+        runFrame(FrameInput{true, false, "", 0, {}});
+        noteFrameDrawn();
+        if (panelScroll.y != before) {
+            ++scrolled;
+            EXPECT_FALSE(frameWouldLookTheSame(idle)) << i;
+        }
+        runFrame(idle);
+        noteFrameDrawn();
+    }
+    EXPECT_GT(scrolled, 10);
+    const auto settled = grab(screen);
+    EXPECT_TRUE(frameWouldLookTheSame(idle));
+    runFrame(idle);
+    EXPECT_EQ(grab(screen), settled);
+}
+
 }  // namespace

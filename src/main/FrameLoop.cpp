@@ -186,6 +186,9 @@ ScreenState currentScreenState() {
 
 std::optional<ScreenState> lastDrawn;
 Vector2 lastMouse{-1, -1};
+// Whether the last frame's drawing steps left the state as they found it (no scroll, no new
+// input state, no edit of the input box): only then does its picture match its final state.
+bool lastFrameStable = false;
 
 }  // namespace
 
@@ -198,13 +201,20 @@ bool frameWouldLookTheSame(const FrameInput& input) {
     return currentScreenState() == *lastDrawn;
 }
 
-void noteFrameDrawn() { lastDrawn = currentScreenState(); }
+void noteFrameDrawn() {
+    if (lastFrameStable) {
+        lastDrawn = currentScreenState();
+    } else {
+        lastDrawn.reset();
+    }
+}
 
 void setKeepLayouts(bool keep) { keepLayouts = keep; }
 
 void resetFrameLoop() {
     lastDrawn.reset();
     lastMouse = {-1, -1};
+    lastFrameStable = false;
     historyLayout = {};
     actionLogLayout = {};
     textAnimFrameCounter = 0;
@@ -223,6 +233,7 @@ void runFrame(const FrameInput& input) {
 
     ensureNarrationEntry();
     advanceNarration(input.spaceDown);
+    const ScreenState atDrawStart = currentScreenState();
 
     if (textCanvas != nullptr) textCanvas->clear(RAYWHITE);
     const Rectangle view =
@@ -245,4 +256,5 @@ void runFrame(const FrameInput& input) {
         panelScroll.y -= std::fabs(static_cast<float>(textY) - panelRec.height);
         shouldScrollToBottom = false;
     }
+    lastFrameStable = currentScreenState() == atDrawStart;
 }
