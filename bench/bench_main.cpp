@@ -103,6 +103,45 @@ BENCHMARK(BM_FrameWithHistory)
     ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})
     ->Unit(benchmark::kMicrosecond);
 
+// A frame while the player only reads: the window finds it would look the same and runs it
+// without drawing.
+void BM_IdleFrameWhileReading(benchmark::State& state) {
+    QuietConsole quiet;
+    quietLog();
+    resetGameState();
+    resetFrameLoop();
+    assetsDir = scratchAssets();
+    initGame();
+    quietLog();
+    static platform::Font* builtIn = [] {
+        std::string error;
+        platform::initialise(false, error);
+        return platform::Font::loadBuiltIn(15).release();
+    }();
+    textPos = {10, 10};
+    font = builtIn;
+    platform::OffscreenCanvas screen(800, 600);
+    textCanvas = &screen.canvas();
+    for (int i = 0; i < static_cast<int>(state.range(0)); ++i) totalLog.emplace_back(historyText(i));
+    for (int i = 0; i < 200; ++i) {
+        runFrame(FrameInput{false, true, "", 0, {}});
+        noteFrameDrawn();
+    }
+    runFrame(FrameInput{});
+    noteFrameDrawn();
+    platform::Canvas& canvas = screen.canvas();
+    for (auto _ : state) {
+        const FrameInput idle;
+        const bool draw = !frameWouldLookTheSame(idle);
+        textCanvas = draw ? &canvas : nullptr;
+        runFrame(idle);
+        if (draw) noteFrameDrawn();
+    }
+    textCanvas = nullptr;
+    font = nullptr;
+}
+BENCHMARK(BM_IdleFrameWhileReading)->ArgName("entries")->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 void BM_BuildDynamicStrings(benchmark::State& state) {
     quietLog();
     std::vector<std::string> texts;

@@ -12,6 +12,14 @@
 #include "main/InputHandling.h"
 #include "main/Startup.h"
 
+namespace {
+// Tests read the log through LogCapture; otherwise it goes nowhere.
+const bool quietByDefault = [] {
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    return true;
+}();
+}  // namespace
+
 LogCapture::LogCapture() : stream_(std::make_shared<std::ostringstream>()) {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(*stream_);
     auto logger = std::make_shared<spdlog::logger>("", sink);
