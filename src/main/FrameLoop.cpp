@@ -86,19 +86,17 @@ void layOutText(const Rectangle& view) {
                        static_cast<float>(textY), view.width - 4, view.height * 1000000000.0f};
     const int viewTop = static_cast<int>(view.y);
     const int viewBottom = static_cast<int>(view.y + view.height);
-    auto visible = [&](int top, int bottom) { return bottom > viewTop && top < viewBottom; };
     auto drawAt = [&](const DynamicString& entry, int top) {
         drawRect.y = static_cast<float>(top);
         drawTextNextLine(entry, drawRect, finalTextDrawOffsets);
     };
     auto drawInFull = [&](const DynamicString& entry) {
         if (!laidOut) return;
-        drawRect.y = static_cast<float>(textY);
-        if (!keepLayouts || textCanvas == nullptr) {
-            drawTextNextLine(entry, drawRect, finalTextDrawOffsets);
-        } else {
+        if (keepLayouts && textY >= viewBottom) {
+            // Below the view: only its height is needed.
             finalTextDrawOffsets = {0, static_cast<float>(measureEntryHeight(entry, drawRect.width))};
-            if (visible(textY, textY + static_cast<int>(finalTextDrawOffsets.y))) drawAt(entry, textY);
+        } else {
+            drawAt(entry, textY);  // one lay-out that also draws; what lies above the view is clipped
         }
         textY = static_cast<int>(static_cast<float>(textY) + finalTextDrawOffsets.y);
     };

@@ -3,7 +3,6 @@
 
 #include <cctype>
 #include <istream>
-#include <map>
 #include <unordered_map>
 #include <ostream>
 #include <vector>

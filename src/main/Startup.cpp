@@ -2,7 +2,6 @@
 #include "main/Startup.h"
 
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
