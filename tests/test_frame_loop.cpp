@@ -70,6 +70,15 @@ TEST_F(FrameTest, LastEntryCompleteHandsOverToTheInputBox) {
     EXPECT_STREQ(textInput.data(), "loo");
 }
 
+TEST_F(FrameTest, SpaceHeldToContinueDoesNotTypeIntoTheBox) {
+    for (int i = 0; i < 400; ++i) runFrame(FrameInput{false, true, " ", 0, {}});  // key repeat types spaces
+    EXPECT_EQ(currentInputState, AWAITING_USER_INPUT);
+    EXPECT_STREQ(textInput.data(), "");
+    runFrame(FrameInput{false, false, "", 0, {}});  // released
+    runFrame(FrameInput{false, true, "go north", 0, {}});  // a space typed on purpose counts
+    EXPECT_STREQ(textInput.data(), "go north");
+}
+
 TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
     enter("");
     EXPECT_EQ(texts(playerActionLog()), (std::vector<std::string>{">", "That means nothing here."}));

@@ -20,6 +20,8 @@ int textAnimFrameCounter = 0;
 Vector2 finalTextDrawOffsets{0, 0};
 platform::ScrollPanelState scrollPanelState;
 bool keepLayouts = true;
+// The space bar has been held since the narration was playing: its key repeat is not typing.
+bool spaceHeldSinceNarration = false;
 LogLayoutCache historyLayout;
 LogLayoutCache actionLogLayout;
 
@@ -62,10 +64,13 @@ void drawInputArea(const FrameInput& input) {
                                      GREEN);
             }
             break;
-        case AWAITING_USER_INPUT:
-            editTextInput(input.typed, input.backspaces);
+        case AWAITING_USER_INPUT: {
+            std::string typed = input.typed;
+            if (spaceHeldSinceNarration) typed.erase(std::remove(typed.begin(), typed.end(), ' '), typed.end());
+            editTextInput(typed, input.backspaces);
             if (textCanvas != nullptr && font != nullptr) platform::textBox(*textCanvas, *font, textInputRec, textInput.data());
             break;
+        }
         default:
             SPDLOG_ERROR("Invalid input state.");
             break;
@@ -213,6 +218,7 @@ void resetFrameLoop() {
     lastDrawn.reset();
     lastMouse = {-1, -1};
     lastFrameStable = false;
+    spaceHeldSinceNarration = false;
     historyLayout = {};
     actionLogLayout = {};
     textAnimFrameCounter = 0;
@@ -231,6 +237,11 @@ void runFrame(const FrameInput& input) {
 
     ensureNarrationEntry();
     advanceNarration(input.spaceDown);
+    if (!input.spaceDown) {
+        spaceHeldSinceNarration = false;
+    } else if (currentInputState == DIALOGUE_IN_PROGRESS) {
+        spaceHeldSinceNarration = true;
+    }
     const ScreenState atDrawStart = currentScreenState();
 
     if (textCanvas != nullptr) textCanvas->clear(RAYWHITE);

@@ -39,8 +39,7 @@ shot start
 
 # Hold the space bar until the narration is complete and the input box appears.
 xdotool keydown space; sleep 1.5; xdotool keyup space; sleep 0.3
-# Key repeat may have typed spaces into the box once it appeared: clear them.
-for _ in $(seq 40); do xdotool key BackSpace; done
+# The space bar held from the narration must not have typed spaces into the box.
 shot narrated
 [ "$(count_colour narrated 10 550 220 16 'rgb(0,228,48)')" -eq 0 ] || fail "the prompt is still shown"
 [ "$(count_colour narrated 30 30 400 22 'rgb(170,34,34)')" -gt 4 ] || fail "the coloured word is not drawn"
@@ -61,6 +60,8 @@ grep -q 'Got player inventory string a) Lamp b) Iron key ' "$work/game.log" || f
 
 xdotool type --delay 40 'north'; xdotool key Return; sleep 0.3
 grep -q 'Move requested to location MOOR' "$work/game.log" || fail "the move north"
+# This narration may already be complete when the space bar goes down; a space pressed while the
+# box is shown types spaces, so clear them.
 xdotool keydown space; sleep 1.5; xdotool keyup space; sleep 0.2
 for _ in $(seq 40); do xdotool key BackSpace; done
 xdotool type --delay 40 'east'; xdotool key Return; sleep 0.3
