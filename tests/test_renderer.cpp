@@ -139,3 +139,36 @@ TEST_F(RendererTest, StopsAtTheBottomEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScrollPanel, WheelAndDraggingTheBarMoveTheContentWithinItsRange) {
+    const Rectangle bounds{20, 20, 760, 510};
+    const Rectangle content{20, 20, 745, 5000};
+    platform::ScrollPanelState state;
+    Vector2 scroll{99, 0};
+    const Rectangle view = platform::scrollPanel(nullptr, bounds, content, scroll, {}, state);
+    EXPECT_EQ(scroll.x, 0) << "clamped to the content";
+    EXPECT_EQ(view.height, 508);
+    const float maxScroll = content.height - view.height;
+
+    platform::scrollPanel(nullptr, bounds, content, scroll, {-2, {400, 300}, false, false}, state);
+    EXPECT_EQ(scroll.y, -2 * platform::SCROLL_WHEEL_SPEED);
+    platform::scrollPanel(nullptr, bounds, content, scroll, {-2, {5, 5}, false, false}, state);
+    EXPECT_EQ(scroll.y, -2 * platform::SCROLL_WHEEL_SPEED) << "the wheel outside the panel does nothing";
+
+    // Grab the thumb near the top of the bar and drag it to the bottom.
+    const float barX = bounds.x + bounds.width - 1 - platform::SCROLL_BAR_WIDTH / 2.0f;
+    platform::scrollPanel(nullptr, bounds, content, scroll, {0, {barX, 25}, true, true}, state);
+    EXPECT_TRUE(state.dragging);
+    platform::scrollPanel(nullptr, bounds, content, scroll, {0, {barX, 1000}, true, false}, state);
+    EXPECT_FLOAT_EQ(scroll.y, -maxScroll);
+    platform::scrollPanel(nullptr, bounds, content, scroll, {0, {barX, 1000}, false, false}, state);
+    EXPECT_FALSE(state.dragging);
+    platform::scrollPanel(nullptr, bounds, content, scroll, {-1000, {400, 300}, false, false}, state);
+    EXPECT_FLOAT_EQ(scroll.y, -maxScroll) << "never past the end";
+    platform::scrollPanel(nullptr, bounds, content, scroll, {1000, {400, 300}, false, false}, state);
+    EXPECT_EQ(scroll.y, 0) << "never before the start";
+}
+
+}  // namespace
