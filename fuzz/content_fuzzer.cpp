@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <streambuf>
 #include <string>
 
 #include <spdlog/sinks/null_sink.h>
@@ -38,6 +40,12 @@ void frame(bool enter, const std::string& line) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    // The engine's console lines (vocabulary listing, location lookups) would bury the fuzzer's own.
+    struct NullBuffer : std::streambuf {
+        int overflow(int c) override { return c; }
+    };
+    static NullBuffer discard;
+    std::cout.rdbuf(&discard);
     return 0;
 }
 
