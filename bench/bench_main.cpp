@@ -30,6 +30,16 @@ std::filesystem::path scratchAssets() {
     return dir;
 }
 
+// The built-in font at size 15, loaded once.
+platform::Font* benchFont() {
+    static platform::Font* font = [] {
+        std::string error;
+        platform::initialise(false, error);
+        return platform::Font::loadBuiltIn(15).release();
+    }();
+    return font;
+}
+
 void quietLog() {
     spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
 }
@@ -68,11 +78,7 @@ std::string historyText(int i) {
 void BM_FrameWithHistory(benchmark::State& state) {
     QuietConsole quiet;
     quietLog();
-    static platform::Font* builtIn = [] {
-        std::string error;
-        platform::initialise(false, error);
-        return platform::Font::loadBuiltIn(15).release();
-    }();
+    platform::Font* builtIn = benchFont();
     resetGameState();
     resetFrameLoop();
     assetsDir = scratchAssets();
@@ -113,11 +119,7 @@ void BM_IdleFrameWhileReading(benchmark::State& state) {
     assetsDir = scratchAssets();
     initGame();
     quietLog();
-    static platform::Font* builtIn = [] {
-        std::string error;
-        platform::initialise(false, error);
-        return platform::Font::loadBuiltIn(15).release();
-    }();
+    platform::Font* builtIn = benchFont();
     textPos = {10, 10};
     font = builtIn;
     platform::OffscreenCanvas screen(800, 600);

@@ -105,6 +105,15 @@ std::vector<std::string> texts(const std::vector<DynamicString>& log) {
     return result;
 }
 
+platform::Font* testFont() {
+    static platform::Font* font = [] {
+        std::string error;
+        platform::initialise(false, error);
+        return platform::Font::loadBuiltIn(15).release();
+    }();
+    return font;
+}
+
 int colourOf(const DynamicString& line) {
     const TextEffectData* effect = findColourEffect(line);
     return effect == nullptr ? -1 : effect->colorValue;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Platform.h"
 #include "util/DynamicString.h"
 
 // Captures every log line ("[level] message") while it lives.
@@ -47,6 +48,9 @@ void startGame(const TempDir& dir, const nlohmann::json& content, const nlohmann
 
 // Types `line` into the input box and presses Enter, through input handling's own path.
 void typeLine(const std::string& line);
+
+// The built-in font at size 15, loaded once (the font library started, no display needed).
+platform::Font* testFont();
 
 std::vector<std::string> texts(const std::vector<DynamicString>& log);
 

@@ -17,9 +17,8 @@ namespace {
 class FrameTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string error;
-        ASSERT_TRUE(platform::initialise(false, error)) << error;
-        builtIn = platform::Font::loadBuiltIn(15).release();
+        builtIn = testFont();
+        ASSERT_NE(builtIn, nullptr);
         applyGameStyle();
     }
     void SetUp() override {

@@ -10,9 +10,7 @@ namespace {
 class RendererTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string error;
-        ASSERT_TRUE(platform::initialise(false, error)) << error;
-        builtIn = platform::Font::loadBuiltIn(15).release();
+        builtIn = testFont();
         ASSERT_NE(builtIn, nullptr);
     }
     void SetUp() override {

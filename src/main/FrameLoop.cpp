@@ -118,7 +118,6 @@ void layOutText(const Rectangle& view) {
                 drawAt(log[i], textY + cache.top(i));
             }
         }
-        if (!log.empty()) finalTextDrawOffsets = {0, static_cast<float>(cache.bottom(log.size() - 1) - cache.top(log.size() - 1))};
         textY += cache.totalHeight();
     };
 

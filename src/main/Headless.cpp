@@ -137,9 +137,7 @@ int runHeadless(const HeadlessOptions& options, std::istream& commands, std::ost
             if (!line.empty() && line.back() == '\r') line.pop_back();
             clearTextInput();
             editTextInput(line, 0);  // the input box's own limit of 79 bytes
-            std::string echo(textInput.data());
-            for (char& c : echo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            printer.printEcho(DynamicString(surroundWithColorTag(">" + echo, GREEN)));
+            printer.printEcho(echoOfTypedLine(textInput.data()));
             runFrame(FrameInput{true, false, "", 0, {}});
             printer.update();
             runUntilAwaitingInput(printer);

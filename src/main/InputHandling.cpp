@@ -81,12 +81,20 @@ std::size_t utf8Length(unsigned char lead) {
 
 }  // namespace
 
+std::string lowerCasedInput(std::string line) {
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return line;
+}
+
+DynamicString echoOfTypedLine(const std::string& line) {
+    return turnIntoDynamicString(surroundWithColorTag(">" + lowerCasedInput(line), GREEN));
+}
+
 void processInput() {
     if (!frameKeys.enterPressed) return;
     shouldScrollToBottom = true;
-    std::string input(textInput.data(), strnlen(textInput.data(), textInput.size()));
-    for (char& c : input) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    playerActionLog().push_back(turnIntoDynamicString(surroundWithColorTag(">" + input, GREEN)));
+    const std::string input = lowerCasedInput(std::string(textInput.data(), strnlen(textInput.data(), textInput.size())));
+    playerActionLog().push_back(echoOfTypedLine(input));
     if (awaitingInputForForcedBranchingDialogue) {
         resolveForcedChoice(input);
     } else {
