@@ -3,58 +3,38 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <iostream>
 #include <random>
 #include <sstream>
 
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "main/FrameLoop.h"
-#include "main/Game.h"
-#include "main/GameState.h"
-#include "main/Headless.h"
-#include "main/Startup.h"
-#include "main/TextRenderer.h"
+#include "TestSupport.h"
+#include "app/Headless.h"
+#include "app/WindowMode.h"
+#include "game/Game.h"
+#include "screen/FrameLoop.h"
 
 namespace {
 
-std::filesystem::path scratchAssets() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("brackenmoor-bench-" + std::to_string(getpid()));
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        std::filesystem::copy(STORY_ASSETS, d / "assets", std::filesystem::copy_options::recursive);
-        return d / "assets";
+// The shipped story in a scratch folder, so that game overs never touch the real record.
+const TempDir& scratch() {
+    static const TempDir dir;
+    static const bool copied = [] {
+        std::filesystem::copy(STORY_ASSETS, dir.path() / "assets", std::filesystem::copy_options::recursive);
+        return true;
     }();
+    (void)copied;
     return dir;
 }
 
-// The built-in font at size 15, loaded once.
-platform::Font* benchFont() {
-    static platform::Font* font = [] {
-        std::string error;
-        platform::initialise(false, error);
-        return platform::Font::loadBuiltIn(15).release();
-    }();
-    return font;
+// A game on the shipped story, its log and console lines discarded.
+std::unique_ptr<Game> benchGame() {
+    auto game = std::make_unique<Game>(StoryFiles::inFolder(scratch().path() / "assets"), Console::discard());
+    initGame(*game);
+    quietLog();
+    return game;
 }
-
-void quietLog() {
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
-}
-
-// The engine's own console lines (the vocabulary listing, location lookups) are not what is
-// measured: they are discarded while a benchmark runs; the table is printed between benchmarks.
-class QuietConsole {
-public:
-    QuietConsole() : saved_(std::cout.rdbuf(discard_.rdbuf())) {}
-    ~QuietConsole() { std::cout.rdbuf(saved_); }
-
-private:
-    std::ostringstream discard_;
-    std::streambuf* saved_;
-};
 
 long residentKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -76,30 +56,20 @@ std::string historyText(int i) {
 }
 
 void BM_FrameWithHistory(benchmark::State& state) {
-    QuietConsole quiet;
     quietLog();
-    platform::Font* builtIn = benchFont();
-    resetGameState();
-    resetFrameLoop();
-    assetsDir = scratchAssets();
-    initGame();
-    quietLog();
+    const auto game = benchGame();
     applyGameStyle();
-    textPos = {10, 10};
-    font = builtIn;
-    platform::OffscreenCanvas screen(800, 600);
-    textCanvas = &screen.canvas();
-    setKeepLayouts(state.range(1) != 0);
+    Screen screen;
+    screen.font = testFont();
+    screen.keepLayouts = state.range(1) != 0;
+    platform::OffscreenCanvas picture(800, 600);
     const auto entries = static_cast<int>(state.range(0));
-    totalLog.reserve(static_cast<std::size_t>(entries));
-    for (int i = 0; i < entries; ++i) totalLog.emplace_back(historyText(i));
+    game->totalLog.reserve(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) game->totalLog.emplace_back(historyText(i));
     // Reveal the narration and follow the text to the bottom, as in play.
-    for (int i = 0; i < 200; ++i) runFrame(FrameInput{false, true, "", 0, {}});
-    for (auto _ : state) runFrame(FrameInput{});
+    for (int i = 0; i < 200; ++i) runFrame(*game, screen, FrameInput{false, true, "", 0, {}}, &picture.canvas());
+    for (auto _ : state) runFrame(*game, screen, FrameInput{}, &picture.canvas());
     state.counters["resident_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
-    textCanvas = nullptr;
-    font = nullptr;
-    setKeepLayouts(true);
 }
 // Second argument: 1 keeps each entry's layout between frames (the game), 0 lays out and draws
 // every entry in every frame (for comparison).
@@ -112,35 +82,24 @@ BENCHMARK(BM_FrameWithHistory)
 // A frame while the player only reads: the window finds it would look the same and runs it
 // without drawing.
 void BM_IdleFrameWhileReading(benchmark::State& state) {
-    QuietConsole quiet;
     quietLog();
-    resetGameState();
-    resetFrameLoop();
-    assetsDir = scratchAssets();
-    initGame();
-    quietLog();
-    platform::Font* builtIn = benchFont();
-    textPos = {10, 10};
-    font = builtIn;
-    platform::OffscreenCanvas screen(800, 600);
-    textCanvas = &screen.canvas();
-    for (int i = 0; i < static_cast<int>(state.range(0)); ++i) totalLog.emplace_back(historyText(i));
-    for (int i = 0; i < 200; ++i) {
-        runFrame(FrameInput{false, true, "", 0, {}});
-        noteFrameDrawn();
-    }
-    runFrame(FrameInput{});
-    noteFrameDrawn();
-    platform::Canvas& canvas = screen.canvas();
-    for (auto _ : state) {
-        const FrameInput idle;
-        const bool draw = !frameWouldLookTheSame(idle);
-        textCanvas = draw ? &canvas : nullptr;
-        runFrame(idle);
-        if (draw) noteFrameDrawn();
-    }
-    textCanvas = nullptr;
-    font = nullptr;
+    const auto game = benchGame();
+    Screen screen;
+    screen.font = testFont();
+    platform::OffscreenCanvas picture(800, 600);
+    FrameSkipper skipper;
+    for (int i = 0; i < static_cast<int>(state.range(0)); ++i) game->totalLog.emplace_back(historyText(i));
+    // The window's loop: update, then draw unless the picture would be the same.
+    auto windowFrame = [&](const FrameInput& input) {
+        updateFrame(*game, screen, input);
+        if (!skipper.wouldLookTheSame(*game, screen, input)) {
+            drawFrame(*game, screen, picture.canvas());
+            skipper.noteDrawn(*game, screen);
+        }
+    };
+    for (int i = 0; i < 200; ++i) windowFrame(FrameInput{false, true, "", 0, {}});
+    windowFrame(FrameInput{});
+    for (auto _ : state) windowFrame(FrameInput{});
 }
 BENCHMARK(BM_IdleFrameWhileReading)->ArgName("entries")->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -158,20 +117,15 @@ void BM_BuildDynamicStrings(benchmark::State& state) {
 BENCHMARK(BM_BuildDynamicStrings)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessThousandCommands(benchmark::State& state) {
-    QuietConsole quiet;
     quietLog();
     static const char* loop[] = {"look", "think", "i", "i a", "talk", "recall", "east", "look", "south", "talk",
                                  "talk", "north", "west", "help", "xyzzy", "inventory b", "think", "look", "east", "west"};
     std::string commands;
     for (int i = 0; i < 1000; ++i) commands += std::string(loop[i % 20]) + "\n";
     for (auto _ : state) {
-        resetGameState();
-        resetFrameLoop();
-        assetsDir = scratchAssets();
         std::istringstream in(commands);
         std::ostringstream out;
-        HeadlessOptions options;
-        runHeadless(options, in, out);
+        runHeadless(StoryFiles::inFolder(scratch().path() / "assets"), HeadlessOptions{}, in, out, Console::discard());
         quietLog();
         benchmark::DoNotOptimize(out.str().size());
     }

@@ -4,18 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <streambuf>
 #include <string>
 
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "main/ContentCheck.h"
-#include "main/FrameLoop.h"
-#include "main/GameState.h"
-#include "main/Random.h"
-#include "main/Startup.h"
+#include "content/ContentCheck.h"
+#include "game/Game.h"
+#include "game/Play.h"
 
 namespace {
 
@@ -28,24 +24,16 @@ const std::filesystem::path& folder() {
     return path;
 }
 
-void frame(bool enter, const std::string& line) {
-    if (enter) {
-        clearTextInput();
-        std::copy_n(line.begin(), std::min<std::size_t>(line.size(), TEXT_INPUT_MAX_TEXT), textInput.begin());
-    }
-    runFrame(FrameInput{enter, true, "", 0, {}});
+// One frame of play with the space bar held, entering `line` when `enter`.
+void frame(Game& game, bool enter, const std::string& line) {
+    stepGame(game, enter ? &line : nullptr);
+    advanceNarration(game, true);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
-    // The engine's console lines (vocabulary listing, location lookups) would bury the fuzzer's own.
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override { return c; }
-    };
-    static NullBuffer discard;
-    std::cout.rdbuf(&discard);
     return 0;
 }
 
@@ -55,19 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (content.is_discarded()) return 0;
     if (countErrors(checkContent(content)) != 0) return 0;
 
-    resetGameState();
-    resetFrameLoop();
-    assetsDir = folder() / "assets";
-    { std::ofstream(assetsDir / "raw.json", std::ios::binary) << text; }
-    { std::ofstream(assetsDir / "save.json") << "{\"A\": false}"; }
-    seedRandom(1);
-    initGame();  // must not throw: the check passed
+    const auto assets = folder() / "assets";
+    { std::ofstream(assets / "raw.json", std::ios::binary) << text; }
+    { std::ofstream(assets / "save.json") << "{\"A\": false}"; }
+    // The engine's console lines (vocabulary listing, location lookups) would bury the fuzzer's own.
+    Game game(StoryFiles::inFolder(assets), Console::discard());
+    game.random.reseed(1);
+    initGame(game);  // must not throw: the check passed
     spdlog::set_level(spdlog::level::off);
     for (const char* line : {"", "look", "i", "i a", "talk", "talk", "help", "recall", "think", "north", "a", "east",
                              "b", "south", "west", "a"}) {
-        for (int i = 0; i < 3; ++i) frame(false, "");
-        frame(true, line);
+        for (int i = 0; i < 3; ++i) frame(game, false, "");
+        frame(game, true, line);
     }
-    for (int i = 0; i < 50; ++i) frame(false, "");
+    for (int i = 0; i < 50; ++i) frame(game, false, "");
     return 0;
 }

@@ -7,15 +7,17 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "main/FrameLoop.h"
-#include "main/GameState.h"
-#include "main/InputHandling.h"
-#include "main/Startup.h"
+#include "game/Game.h"
+#include "game/InputHandling.h"
+
+void quietLog() {
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
+}
 
 namespace {
 // Tests read the log through LogCapture; otherwise it goes nowhere.
 const bool quietByDefault = [] {
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    quietLog();
     return true;
 }();
 }  // namespace
@@ -28,9 +30,7 @@ LogCapture::LogCapture() : stream_(std::make_shared<std::ostringstream>()) {
     spdlog::set_default_logger(logger);
 }
 
-LogCapture::~LogCapture() {
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
-}
+LogCapture::~LogCapture() { quietLog(); }
 
 std::vector<std::string> LogCapture::lines() const {
     std::vector<std::string> result;
@@ -81,23 +81,17 @@ std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-void startGame(const TempDir& dir, const nlohmann::json& content, const nlohmann::json& save) {
-    resetGameState();
-    resetFrameLoop();
-    assetsDir = dir.path() / "assets";
-    writeFile(assetsDir / "raw.json", content.dump(2));
-    if (!save.is_null()) writeFile(assetsDir / "save.json", save.dump(4));
-    initGame();
+std::unique_ptr<Game> startGame(const TempDir& dir, const nlohmann::json& content, const nlohmann::json& save) {
+    const auto assets = dir.path() / "assets";
+    writeFile(assets / "raw.json", content.dump(2));
+    if (!save.is_null()) writeFile(assets / "save.json", save.dump(4));
+    auto game = std::make_unique<Game>(StoryFiles::inFolder(assets), Console::discard());
+    initGame(*game);
     spdlog::set_level(spdlog::level::trace);
+    return game;
 }
 
-void typeLine(const std::string& line) {
-    clearTextInput();
-    std::copy(line.begin(), line.end(), textInput.begin());
-    frameKeys.enterPressed = true;
-    processInput();
-    frameKeys.enterPressed = false;
-}
+void typeLine(Game& game, const std::string& line) { processInput(game, line); }
 
 std::vector<std::string> texts(const std::vector<DynamicString>& log) {
     std::vector<std::string> result;

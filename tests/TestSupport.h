@@ -10,8 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/Game.h"
 #include "platform/Platform.h"
 #include "util/DynamicString.h"
+
+// Sends the log nowhere (the default in tests; LogCapture captures it while it lives).
+void quietLog();
 
 // Captures every log line ("[level] message") while it lives.
 class LogCapture {
@@ -32,6 +36,8 @@ class TempDir {
 public:
     TempDir();
     ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
 private:
@@ -42,12 +48,13 @@ nlohmann::json loadFixture(const std::string& name);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 std::string readFile(const std::filesystem::path& path);
 
-// Resets every global, writes `content` (and `save`, unless null) into `dir`/assets and runs
-// start-up on it.
-void startGame(const TempDir& dir, const nlohmann::json& content, const nlohmann::json& save = nullptr);
+// Writes `content` (and `save`, unless null) into `dir`/assets and starts a new game on it, its
+// console lines discarded. Start-up errors throw.
+std::unique_ptr<Game> startGame(const TempDir& dir, const nlohmann::json& content,
+                                const nlohmann::json& save = nullptr);
 
-// Types `line` into the input box and presses Enter, through input handling's own path.
-void typeLine(const std::string& line);
+// Enters `line` as the player would from the input box.
+void typeLine(Game& game, const std::string& line);
 
 // The built-in font at size 15, loaded once (the font library started, no display needed).
 platform::Font* testFont();

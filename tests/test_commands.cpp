@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "components/ExpGainerComponent.h"
-#include "components/IDNameDescComponent.h"
-#include "components/InventoryComponent.h"
-#include "main/GameState.h"
-#include <iostream>
+#include "game/world/components/ExpGainerComponent.h"
+#include "game/world/components/IDNameDescComponent.h"
+#include "game/world/components/InventoryComponent.h"
+#include "game/Game.h"
+#include <sstream>
 
-#include "main/CommandInterpreter.h"
+#include "game/CommandInterpreter.h"
+#include "game/Commands.h"
 #include "util/CommandParser.h"
-#include "main/Random.h"
 
 using nlohmann::json;
 using Lines = std::vector<std::string>;
@@ -19,12 +19,12 @@ namespace {
 
 class CommandTest : public testing::Test {
 protected:
-    void start() { startGame(dir, story); }
-    Lines actionLog() { return texts(playerActionLog()); }
+    void start() { game = startGame(dir, story); }
+    Lines actionLog() { return texts(game->playerActionLog()); }
     // What the last command added to the action log.
     Lines typed(const std::string& line) {
-        const std::size_t before = playerActionLog().size();
-        typeLine(line);
+        const std::size_t before = game->playerActionLog().size();
+        typeLine(*game, line);
         const Lines all = actionLog();
         return Lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
     }
@@ -36,13 +36,14 @@ protected:
     }
     TempDir dir;
     json story = loadFixture("story.json");
+    std::unique_ptr<Game> game;
 };
 
 TEST_F(CommandTest, EchoIsLowerCasedAndGreen) {
     start();
     const Lines out = typed("LOOK");
     EXPECT_EQ(out, (Lines{">look", "Drips fall from the roof."}));
-    EXPECT_EQ(colourOf(playerActionLog()[0]), 0x00E430);
+    EXPECT_EQ(colourOf(game->playerActionLog()[0]), 0x00E430);
 }
 
 struct SplitCase {
@@ -83,10 +84,10 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
         {"id": "LOOK", "textTriggers": ["look", "l"], "usage": "U"},
         {"id": "HELP", "textTriggers": [], "usage": "Help."}])");
     start();
-    typeLine("l");  // keep the vocabulary's own help unreachable: use the processPlayerCommand path
-    playerActionLog().clear();
-    processPlayerCommand("HELP", "");
-    const auto& log = playerActionLog();
+    typeLine(*game, "l");  // keep the vocabulary's own help unreachable: use the processPlayerCommand path
+    game->playerActionLog().clear();
+    processPlayerCommand(*game, "HELP", "");
+    const auto& log = game->playerActionLog();
     EXPECT_EQ(texts(log), (Lines{"You can type these commands:", "", "LOOK:", "U", "Other ways to use this command are: look, l",
                                  "", "HELP:", "Help.", "Other ways to use this command are"}));
     EXPECT_EQ(colourOf(log[2]), 0xE62937);
@@ -98,7 +99,7 @@ TEST_F(CommandTest, RecallRepeatsTheNarrationWithoutColours) {
     location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "RECALL"}, {"result_message", "You remember."}});
     start();
     EXPECT_EQ(typed("recall"), (Lines{">recall", "You remember.", "You wake in a cold cave.", "Light comes from the north."}));
-    EXPECT_EQ(colourOf(playerActionLog()[2]), -1);
+    EXPECT_EQ(colourOf(game->playerActionLog()[2]), -1);
 }
 
 TEST_F(CommandTest, InventoryListingAndViewing) {
@@ -107,9 +108,9 @@ TEST_F(CommandTest, InventoryListingAndViewing) {
     EXPECT_EQ(typed("i"), (Lines{">i", "a) Lamp b) Iron key "}));
     EXPECT_TRUE(log.contains("[debug] Got player inventory string a) Lamp b) Iron key "));
     EXPECT_EQ(typed("i a"), (Lines{">i a", "This is a Lamp. A tin lamp.", "It feels meaningful that you've taken a look at this item."}));
-    EXPECT_TRUE(globalFlagsFromJSON.at("LAMP_LIT"));
+    EXPECT_TRUE(game->globalFlagsFromJSON.at("LAMP_LIT"));
     EXPECT_EQ(typed("i b"), (Lines{">i b", "This is a Iron key. Heavy and cold.", "This item can't be used right now."}));
-    EXPECT_FALSE(globalFlagsFromJSON.at("GATE_OPEN"));
+    EXPECT_FALSE(game->globalFlagsFromJSON.at("GATE_OPEN"));
     bool sawError = false;
     for (const auto& l : log.lines()) sawError |= l.rfind("[error] Item Iron key cannot be used for action type view", 0) == 0;
     EXPECT_TRUE(sawError);
@@ -137,9 +138,9 @@ TEST_F(CommandTest, TalkThroughLinesAndAGift) {
     location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "TALK"}, {"result_message", "Echo."}});
     start();
     EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Hello."}));
-    EXPECT_EQ(colourOf(playerActionLog()[2]), 0x828282);
+    EXPECT_EQ(colourOf(game->playerActionLog()[2]), 0x828282);
     EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Take this ring.", "Ring added to inventory."}));
-    EXPECT_EQ(colourOf(playerActionLog().back()), 0xE62937);
+    EXPECT_EQ(colourOf(game->playerActionLog().back()), 0xE62937);
     LogCapture log;
     EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
     EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
@@ -160,19 +161,19 @@ TEST_F(CommandTest, MovingFilesHistoryAndSummarisesExits) {
     start();
     typed("look");
     typed("north");
-    EXPECT_EQ(currentLocation.id, "MOOR");
-    EXPECT_EQ(texts(totalLog), (Lines{"You wake in a cold cave.", "Light comes from the north.", ">look",
+    EXPECT_EQ(game->currentLocation.id, "MOOR");
+    EXPECT_EQ(texts(game->totalLog), (Lines{"You wake in a cold cave.", "Light comes from the north.", ">look",
                                       "Drips fall from the roof.", ">north"}));
     EXPECT_EQ(actionLog(), (Lines{"There are paths in the following directions: SOUTH, EAST"}));
-    EXPECT_EQ(colourOf(playerActionLog()[0]), 0x7F6A4F);
-    EXPECT_TRUE(updateScrollPositionToHidePreviousText);
-    EXPECT_EQ(currentInputState, DIALOGUE_IN_PROGRESS);
+    EXPECT_EQ(colourOf(game->playerActionLog()[0]), 0x7F6A4F);
+    EXPECT_EQ(game->placesEntered, 1u);
+    EXPECT_EQ(game->currentInputState, DIALOGUE_IN_PROGRESS);
 }
 
 TEST_F(CommandTest, NoExitThatWayDoesNothing) {
     start();
     EXPECT_EQ(typed("south"), (Lines{">south"}));
-    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
+    EXPECT_EQ(game->currentLocation.id, "CAVE_SPAWN_POINT");
 }
 
 TEST_F(CommandTest, LowerCaseExitIsListedButNeverTaken) {
@@ -181,20 +182,20 @@ TEST_F(CommandTest, LowerCaseExitIsListedButNeverTaken) {
     location("MOOR")["directions"].push_back({{"id", "north"}, {"destinationID", "CAVE_SPAWN_POINT"}});
     start();
     typed("north");
-    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
+    EXPECT_EQ(game->currentLocation.id, "CAVE_SPAWN_POINT");
     typed("east");
-    EXPECT_EQ(currentLocation.id, "MOOR");
+    EXPECT_EQ(game->currentLocation.id, "MOOR");
     EXPECT_EQ(actionLog(), (Lines{"There are paths in the following directions: SOUTH, EAST, north"}));
 }
 
 TEST_F(CommandTest, ConditionalNarrativeNeedsItsFlag) {
     start();
     typed("north");
-    EXPECT_EQ(std::count(totalLog.begin(), totalLog.end(), DynamicString("Your lamp glows.")), 0);
+    EXPECT_EQ(std::count(game->totalLog.begin(), game->totalLog.end(), DynamicString("Your lamp glows.")), 0);
     typed("south");
     typed("i a");
     typed("north");
-    EXPECT_EQ(totalLog.back().text, "Your lamp glows.");
+    EXPECT_EQ(game->totalLog.back().text, "Your lamp glows.");
 }
 
 TEST_F(CommandTest, AccessRestriction) {
@@ -202,12 +203,12 @@ TEST_F(CommandTest, AccessRestriction) {
     typed("north");
     story["initialInventoryLoadout"] = json::array();
     // Without the key: refused once, nothing moves.
-    startGame(dir, story);
+    game = startGame(dir, story);
     typed("north");
-    const std::size_t history = totalLog.size();
+    const std::size_t history = game->totalLog.size();
     EXPECT_EQ(typed("east"), (Lines{">east", "The gate is locked."}));
-    EXPECT_EQ(currentLocation.id, "MOOR");
-    EXPECT_EQ(totalLog.size(), history);
+    EXPECT_EQ(game->currentLocation.id, "MOOR");
+    EXPECT_EQ(game->totalLog.size(), history);
 }
 
 TEST_F(CommandTest, TwoCopiesOfTheRequiredItemAreBothUsed) {
@@ -216,8 +217,8 @@ TEST_F(CommandTest, TwoCopiesOfTheRequiredItemAreBothUsed) {
     LogCapture log;
     typed("north");
     typed("east");
-    EXPECT_EQ(currentLocation.id, "GATE");
-    const Lines history = texts(totalLog);
+    EXPECT_EQ(game->currentLocation.id, "GATE");
+    const Lines history = texts(game->totalLog);
     EXPECT_EQ(std::count(history.begin(), history.end(), "Iron key used."), 2);
     EXPECT_EQ(log.count("[debug] Item KEY found in player inventory, granting access."), 2u);
 }
@@ -237,9 +238,9 @@ TEST_F(CommandTest, ForcedChoice) {
     start();
     typed("north");
     typed("east");
-    EXPECT_TRUE(awaitingInputForForcedBranchingDialogue);
-    EXPECT_EQ(viableForcedBranchingChoicesByID, (Lines{"GO", "STAY"}));
-    const Lines narration = texts(currentLocation.narrativeInDynamicStrings);
+    EXPECT_TRUE(game->awaitingInputForForcedBranchingDialogue);
+    EXPECT_EQ(game->viableForcedBranchingChoicesByID, (Lines{"GO", "STAY"}));
+    const Lines narration = texts(game->currentLocation.narrativeInDynamicStrings);
     EXPECT_EQ(Lines(narration.end() - 2, narration.end()), (Lines{"a) Go through.", "b) Stay."}));
 
     LogCapture log;
@@ -250,12 +251,12 @@ TEST_F(CommandTest, ForcedChoice) {
     EXPECT_TRUE(log.contains("[error] Index -48 is out of bounds for branching dialogue."));
     EXPECT_EQ(typed("look"), (Lines{">look"}));  // commands are not interpreted
     typed(" B ");
-    EXPECT_FALSE(awaitingInputForForcedBranchingDialogue);
-    EXPECT_EQ(globalVariablesMapFromJSON.at("ENDING_TYPE"), "STAY");
+    EXPECT_FALSE(game->awaitingInputForForcedBranchingDialogue);
+    EXPECT_EQ(game->globalVariablesMapFromJSON.at("ENDING_TYPE"), "STAY");
     EXPECT_TRUE(log.contains("[debug] Saving global variable [ENDING_TYPE] to value STAY"));
-    EXPECT_EQ(currentLocation.id, "END_STAY");
-    EXPECT_EQ(totalLog.back().text, "You stay.");
-    EXPECT_TRUE(shouldSetGameOver);
+    EXPECT_EQ(game->currentLocation.id, "END_STAY");
+    EXPECT_EQ(game->totalLog.back().text, "You stay.");
+    EXPECT_TRUE(game->shouldSetGameOver);
     // The action log stays, ending with the echoed letter; no arrival steps ran.
     EXPECT_EQ(actionLog().back(), "> b ");
 }
@@ -266,7 +267,7 @@ TEST_F(CommandTest, VariableIsSavedOnlyWithBothKeys) {
     typed("north");
     typed("east");
     typed("a");
-    EXPECT_EQ(globalVariablesMapFromJSON.count("ENDING_TYPE"), 0u);
+    EXPECT_EQ(game->globalVariablesMapFromJSON.count("ENDING_TYPE"), 0u);
 }
 
 TEST_F(CommandTest, ForcedChoiceWithoutOfferedOptionsLeavesPlayFree) {
@@ -275,10 +276,10 @@ TEST_F(CommandTest, ForcedChoiceWithoutOfferedOptionsLeavesPlayFree) {
     LogCapture log;
     typed("north");
     typed("east");
-    EXPECT_FALSE(awaitingInputForForcedBranchingDialogue);
+    EXPECT_FALSE(game->awaitingInputForForcedBranchingDialogue);
     EXPECT_TRUE(log.contains("[error] Location GATE offers a forced choice, but no option's conditions hold; no choice is pending."));
     typed("west");
-    EXPECT_EQ(currentLocation.id, "MOOR");
+    EXPECT_EQ(game->currentLocation.id, "MOOR");
 }
 
 struct EncounterCase {
@@ -297,7 +298,7 @@ TEST_F(CommandTest, MonsterEncounters) {
     for (const auto& c : cases) {
         location("MOOR")["monsterEncounter"] = c.encounter;
         start();
-        seedRandom(1);
+        game->random.reseed(1);
         LogCapture log;
         typed("north");
         const Lines out = actionLog();
@@ -314,10 +315,12 @@ TEST_F(CommandTest, MonsterEncounters) {
         const bool killed = std::count(out.begin(), out.end(), "You've killed the monster. You gained 7 experience points.") == 1;
         const bool escaped = std::count(out.begin(), out.end(), "The monster got away at the last moment.") == 1;
         EXPECT_NE(killed, escaped) << c.name;
-        EXPECT_EQ(registry.get<ExpGainerComponent>(playerEntity).currentEXP, killed ? 7 : 0);
+        EXPECT_EQ(game->registry.get<ExpGainerComponent>(game->playerEntity).currentEXP, killed ? 7 : 0);
         if (c.encounter[0].contains("setGlobalFlag")) {
-            EXPECT_EQ(globalFlagsFromJSON.count("ADDER_DEAD"), killed ? 1u : 0u);
-            if (c.encounter[0].contains("chance") == false) EXPECT_TRUE(log.contains("[debug] No monster chance tag specified. 100% chance of monster encounter"));
+            EXPECT_EQ(game->globalFlagsFromJSON.count("ADDER_DEAD"), killed ? 1u : 0u);
+            if (!c.encounter[0].contains("chance")) {
+                EXPECT_TRUE(log.contains("[debug] No monster chance tag specified. 100% chance of monster encounter"));
+            }
         }
     }
 }
@@ -327,7 +330,7 @@ TEST_F(CommandTest, EncounterChanceThresholdIsTruncated) {
     location("MOOR")["monsterEncounter"] = json::parse(R"([{"chance": 0.29}])");
     location("MOOR")["directions"].push_back({{"id", "NORTH"}, {"destinationID", "MOOR"}});
     start();
-    seedRandom(7);
+    game->random.reseed(7);
     typed("north");
     int fights = 0;
     const int arrivals = 2000;
@@ -344,7 +347,7 @@ TEST_F(CommandTest, SameSeedSameFight) {
     Lines first;
     for (int run = 0; run < 2; ++run) {
         start();
-        seedRandom(42);
+        game->random.reseed(42);
         typed("north");
         if (run == 0) first = actionLog();
         else EXPECT_EQ(actionLog(), first);
@@ -372,9 +375,7 @@ TEST(Vocabulary, ListingAndLookups) {
         {"id": "LOOK", "textTriggers": ["look"]},
         {"id": "EMPTY", "textTriggers": []}]}})");
     std::ostringstream captured;
-    std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
-    CommandParser parser(content);
-    std::cout.rdbuf(saved);
+    CommandParser parser(content, Console(captured));
     const std::string listing = captured.str();
     EXPECT_EQ(listing.rfind("key: 0, value:{\"id\":\"LOOK\",\"textTriggers\":[\"look\",\"l\"]}\n", 0), 0u);
     EXPECT_NE(listing.find("Command strings loaded.\n[EMPTY] = ; [HELP] =  help h; [LOOK] =  look; [TALK] =  l Look; "), std::string::npos);

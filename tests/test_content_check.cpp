@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "main/ContentCheck.h"
+#include "content/ContentCheck.h"
 
 using nlohmann::json;
 

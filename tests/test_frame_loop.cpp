@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "main/FrameLoop.h"
-#include "main/Game.h"
-#include "main/GameState.h"
-#include "main/InputHandling.h"
-#include "main/TextRenderer.h"
+#include "app/WindowMode.h"
+#include "game/Game.h"
+#include "game/InputHandling.h"
+#include "screen/FrameLoop.h"
 
 using nlohmann::json;
 
@@ -22,24 +21,28 @@ protected:
         applyGameStyle();
     }
     void SetUp() override {
-        startGame(dir, loadFixture("story.json"));
-        textPos = {10, 10};
-        font = builtIn;
+        game = startGame(dir, loadFixture("story.json"));
+        screen.font = builtIn;
     }
-    void TearDown() override {
-        font = nullptr;
-        textCanvas = nullptr;
-    }
+    void frame(const FrameInput& input = {}) { runFrame(*game, screen, input, canvas); }
     void frames(int n, bool space = false) {
-        for (int i = 0; i < n; ++i) runFrame(FrameInput{false, space, "", 0, {}});
+        for (int i = 0; i < n; ++i) frame(FrameInput{false, space, "", 0, {}});
+    }
+    void setBox(const std::string& line) {
+        screen.inputBox.clear();
+        std::copy(line.begin(), line.end(), screen.inputBox.textInput.begin());
     }
     void enter(const std::string& line) {
-        clearTextInput();
-        std::copy(line.begin(), line.end(), textInput.begin());
-        runFrame(FrameInput{true, false, "", 0, {}});
+        setBox(line);
+        frame(FrameInput{true, false, "", 0, {}});
     }
+    std::string box() const { return screen.inputBox.text(); }
+    int revealCounter() const { return game->textAnimFrameCounter; }
     static platform::Font* builtIn;
     TempDir dir;
+    std::unique_ptr<Game> game;
+    Screen screen;
+    platform::Canvas* canvas = nullptr;
 };
 platform::Font* FrameTest::builtIn = nullptr;
 
@@ -51,92 +54,92 @@ TEST_F(FrameTest, RevealSpeedAndSpaceBar) {
 }
 
 TEST_F(FrameTest, HeldSpaceMovesToTheNextEntryInTheSameFrame) {
-    const int firstLength = static_cast<int>(currentLocation.narrativeInDynamicStrings[0].text.size());
+    const int firstLength = static_cast<int>(game->currentLocation.narrativeInDynamicStrings[0].text.size());
     while (revealCounter() / 10 < firstLength) frames(1);
     frames(3);  // released: the finished first entry waits
-    EXPECT_EQ(currentLocation.currentAnimatedStringIndex, 0u);
+    EXPECT_EQ(game->currentLocation.currentAnimatedStringIndex, 0u);
     frames(1, true);
-    EXPECT_EQ(currentLocation.currentAnimatedStringIndex, 1u);
+    EXPECT_EQ(game->currentLocation.currentAnimatedStringIndex, 1u);
     EXPECT_EQ(revealCounter(), 11);
 }
 
 TEST_F(FrameTest, LastEntryCompleteHandsOverToTheInputBox) {
     frames(400, true);
-    EXPECT_EQ(currentInputState, AWAITING_USER_INPUT);
-    runFrame(FrameInput{false, false, "look", 0, {}});
-    EXPECT_STREQ(textInput.data(), "look");
-    runFrame(FrameInput{false, false, "", 1, {}});
-    EXPECT_STREQ(textInput.data(), "loo");
+    EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
+    frame(FrameInput{false, false, "look", 0, {}});
+    EXPECT_EQ(box(), "look");
+    frame(FrameInput{false, false, "", 1, {}});
+    EXPECT_EQ(box(), "loo");
 }
 
 TEST_F(FrameTest, SpaceHeldToContinueDoesNotTypeIntoTheBox) {
-    for (int i = 0; i < 400; ++i) runFrame(FrameInput{false, true, " ", 0, {}});  // key repeat types spaces
-    EXPECT_EQ(currentInputState, AWAITING_USER_INPUT);
-    EXPECT_STREQ(textInput.data(), "");
-    runFrame(FrameInput{false, false, "", 0, {}});  // released
-    runFrame(FrameInput{false, true, "go north", 0, {}});  // a space typed on purpose counts
-    EXPECT_STREQ(textInput.data(), "go north");
+    for (int i = 0; i < 400; ++i) frame(FrameInput{false, true, " ", 0, {}});  // key repeat types spaces
+    EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
+    EXPECT_EQ(box(), "");
+    frame(FrameInput{false, false, "", 0, {}});  // released
+    frame(FrameInput{false, true, "go north", 0, {}});  // a space typed on purpose counts
+    EXPECT_EQ(box(), "go north");
 }
 
 TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
     enter("");
-    EXPECT_EQ(texts(playerActionLog()), (std::vector<std::string>{">", "That means nothing here."}));
-    EXPECT_EQ(currentInputState, DIALOGUE_IN_PROGRESS);
+    EXPECT_EQ(texts(game->playerActionLog()), (std::vector<std::string>{">", "That means nothing here."}));
+    EXPECT_EQ(game->currentInputState, DIALOGUE_IN_PROGRESS);
 }
 
 TEST_F(FrameTest, TextBufferHoldsAtMost79BytesOfWholeCharacters) {
     frames(400, true);
-    runFrame(FrameInput{false, false, std::string(78, 'x') + "\xC3\xA9" + "y", 0, {}});
-    EXPECT_EQ(std::string(textInput.data()), std::string(78, 'x') + "y");
-    runFrame(FrameInput{false, false, "", 2, {}});
-    runFrame(FrameInput{false, false, "\xC3\xA9", 0, {}});
-    EXPECT_EQ(std::string(textInput.data()), std::string(77, 'x') + "\xC3\xA9");
-    runFrame(FrameInput{false, false, "", 1, {}});
-    EXPECT_EQ(std::string(textInput.data()), std::string(77, 'x'));
+    frame(FrameInput{false, false, std::string(78, 'x') + "\xC3\xA9" + "y", 0, {}});
+    EXPECT_EQ(box(), std::string(78, 'x') + "y");
+    frame(FrameInput{false, false, "", 2, {}});
+    frame(FrameInput{false, false, "\xC3\xA9", 0, {}});
+    EXPECT_EQ(box(), std::string(77, 'x') + "\xC3\xA9");
+    frame(FrameInput{false, false, "", 1, {}});
+    EXPECT_EQ(box(), std::string(77, 'x'));
 }
 
 TEST_F(FrameTest, ContentHeightStaysFiniteAndScrollingWorksAfter10000Lines) {
     frames(400, true);
     for (int i = 0; i < 10000; ++i) {
-        clearTextInput();
-        std::copy_n("look", 4, textInput.begin());
-        frameKeys.enterPressed = true;
-        processInput();
-        if (i % 500 == 0) frames(1);
+        if (i % 500 == 0) {
+            enter("look");
+        } else {
+            processInput(*game, "look");
+        }
     }
     frames(2);
-    EXPECT_TRUE(std::isfinite(panelContentRec.height));
-    EXPECT_LT(panelContentRec.height, 1e7f);
-    const float bottom = panelScroll.y;
+    EXPECT_TRUE(std::isfinite(screen.panelContentRec.height));
+    EXPECT_LT(screen.panelContentRec.height, 1e7f);
+    const float bottom = screen.panelScroll.y;
     EXPECT_LT(bottom, -100000.0f);
-    runFrame(FrameInput{false, false, "", 0, {3.0f, {400, 300}, false, false}});
-    EXPECT_FLOAT_EQ(panelScroll.y, bottom + 60.0f);
-    runFrame(FrameInput{false, false, "", 0, {-1e6f, {400, 300}, false, false}});
-    EXPECT_GE(panelScroll.y, -(panelContentRec.height - 508.0f) - 0.5f);
+    frame(FrameInput{false, false, "", 0, {3.0f, {400, 300}, false, false}});
+    EXPECT_FLOAT_EQ(screen.panelScroll.y, bottom + 60.0f);
+    frame(FrameInput{false, false, "", 0, {-1e6f, {400, 300}, false, false}});
+    EXPECT_GE(screen.panelScroll.y, -(screen.panelContentRec.height - 508.0f) - 0.5f);
 }
 
 TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
-    platform::OffscreenCanvas screen(800, 600);
-    textCanvas = &screen.canvas();
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
     frames(30);
-    EXPECT_EQ(screen.pixel(5, 5), (Color{245, 245, 245, 255}));
+    EXPECT_EQ(picture.pixel(5, 5), (Color{245, 245, 245, 255}));
     int green = 0;
     for (int y = 550; y < 566; ++y) {
-        for (int x = 10; x < 220; ++x) green += screen.pixel(x, y) == GREEN ? 1 : 0;
+        for (int x = 10; x < 220; ++x) green += picture.pixel(x, y) == GREEN ? 1 : 0;
     }
     EXPECT_GT(green, 20) << "the prompt is drawn in green at the bottom left";
     frames(400, true);
     int red = 0;
     for (int y = 30; y < 52; ++y) {
         for (int x = 30; x < 400; ++x) {
-            const Color c = screen.pixel(x, y);
+            const Color c = picture.pixel(x, y);
             red += (c.r > 120 && c.g < 90 && c.b < 90) ? 1 : 0;
         }
     }
     EXPECT_GT(red, 10) << "the coloured word of the first line";
     int prompt = 0;
     for (int y = 550; y < 566; ++y) {
-        for (int x = 10; x < 220; ++x) prompt += screen.pixel(x, y) == GREEN ? 1 : 0;
+        for (int x = 10; x < 220; ++x) prompt += picture.pixel(x, y) == GREEN ? 1 : 0;
     }
     EXPECT_EQ(prompt, 0) << "the input box replaced the prompt";
 }
@@ -148,50 +151,53 @@ namespace {
 // Plays one scene and returns the frames captured along the way.
 std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Font* builtIn) {
     TempDir dir;
-    startGame(dir, loadFixture("story.json"));
-    textPos = {10, 10};
-    font = builtIn;
-    setKeepLayouts(keepLayouts);
-    platform::OffscreenCanvas screen(800, 600);
-    textCanvas = &screen.canvas();
+    const auto game = startGame(dir, loadFixture("story.json"));
+    Screen screen;
+    screen.font = builtIn;
+    screen.keepLayouts = keepLayouts;
+    platform::OffscreenCanvas picture(800, 600);
     std::vector<std::vector<std::uint32_t>> frames;
     auto capture = [&] {
         std::vector<std::uint32_t> pixels;
         pixels.reserve(800 * 600);
         for (int y = 0; y < 600; ++y) {
             for (int x = 0; x < 800; ++x) {
-                const Color c = screen.pixel(x, y);
+                const Color c = picture.pixel(x, y);
                 pixels.push_back((static_cast<std::uint32_t>(c.r) << 16) | (c.g << 8) | c.b);
             }
         }
         frames.push_back(std::move(pixels));
     };
-    auto frame = [&](FrameInput input = {}) { runFrame(input); };
+    auto frame = [&](FrameInput input = {}) { runFrame(*game, screen, input, &picture.canvas()); };
     for (int i = 0; i < 3000; ++i) {
         std::string text = "Entry " + std::to_string(i) + ": the bracken bends under the wind on the moor";
         if (i % 10 == 0) text = "Entry " + std::to_string(i) + " has (text-colour:0xAA2222)[a red stretch] in it";
         if (i % 97 == 0) text += "\nand a second line, and then a long run of words that has to wrap at the right edge of the panel";
         if (i % 211 == 0) text = "";
-        totalLog.emplace_back(text);
+        game->totalLog.emplace_back(text);
     }
     for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
     capture();  // bottom, following the text
-    panelScroll.y = 0;
+    screen.panelScroll.y = 0;
     frame();
     capture();  // top
-    panelScroll.y = -panelContentRec.height / 2;
+    screen.panelScroll.y = -screen.panelContentRec.height / 2;
     frame();
     capture();  // middle
-    clearTextInput();
-    std::copy_n("north", 5, textInput.begin());
+    for (int i = 0; i < 30; ++i) processInput(*game, "look");  // an action log longer than the view
+    frame();
+    capture();  // a long action log
+    screen.inputBox.clear();
+    std::copy_n("north", 5, screen.inputBox.textInput.begin());
     frame({true, false, "", 0, {}});
     frame();
-    capture();  // the move has hidden earlier text
+    capture();  // the move has emptied the action log and hidden earlier text
     for (int i = 0; i < 4; ++i) frame();
     capture();  // the new narration is being revealed
-    textCanvas = nullptr;
-    font = nullptr;
-    setKeepLayouts(true);
+    for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
+    for (int i = 0; i < 40; ++i) processInput(*game, "look");  // the new action log grows past the old one's length
+    frame();
+    capture();
     return frames;
 }
 
@@ -199,7 +205,8 @@ TEST_F(FrameTest, KeptLayoutsDrawTheSamePixelsAsLayingOutEverything) {
     const auto kept = playScene(true, builtIn);
     const auto fresh = playScene(false, builtIn);
     ASSERT_EQ(kept.size(), fresh.size());
-    const char* names[] = {"bottom", "top", "middle", "after a move", "during a reveal"};
+    const char* names[] = {"bottom", "top", "middle", "long action log", "after a move", "during a reveal",
+                           "action log regrown"};
     for (std::size_t i = 0; i < kept.size(); ++i) {
         std::size_t differing = 0;
         for (std::size_t p = 0; p < kept[i].size(); ++p) differing += kept[i][p] != fresh[i][p] ? 1 : 0;
@@ -223,56 +230,56 @@ std::vector<Color> grab(platform::OffscreenCanvas& screen) {
 }
 
 TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
-    platform::OffscreenCanvas screen(800, 600);
-    textCanvas = &screen.canvas();
+    platform::OffscreenCanvas picture(800, 600);
+    FrameSkipper skipper;
     const FrameInput idle;
-    EXPECT_FALSE(frameWouldLookTheSame(idle)) << "nothing drawn yet";
+    updateFrame(*game, screen, idle);
+    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, idle)) << "nothing drawn yet";
     for (int i = 0; i < 400; ++i) {
-        runFrame(FrameInput{false, true, "", 0, {}});
-        noteFrameDrawn();
+        updateFrame(*game, screen, FrameInput{false, true, "", 0, {}});
+        drawFrame(*game, screen, picture.canvas());
+        skipper.noteDrawn(*game, screen);
     }
-    runFrame(idle);
-    noteFrameDrawn();
-    const auto drawn = grab(screen);
-    ASSERT_TRUE(frameWouldLookTheSame(idle));
-    runFrame(idle);  // drawn anyway: the same picture
-    EXPECT_EQ(grab(screen), drawn);
-    noteFrameDrawn();
+    updateFrame(*game, screen, idle);
+    drawFrame(*game, screen, picture.canvas());
+    skipper.noteDrawn(*game, screen);
+    const auto drawn = grab(picture);
+    updateFrame(*game, screen, idle);
+    ASSERT_TRUE(skipper.wouldLookTheSame(*game, screen, idle));
+    drawFrame(*game, screen, picture.canvas());  // drawn anyway: the same picture
+    EXPECT_EQ(grab(picture), drawn);
 
-    EXPECT_FALSE(frameWouldLookTheSame(FrameInput{false, false, "l", 0, {}}));
+    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, FrameInput{false, false, "l", 0, {}}));
     FrameInput moved;
     moved.mouse.mouse = {100, 100};
-    EXPECT_FALSE(frameWouldLookTheSame(moved));
-    EXPECT_TRUE(frameWouldLookTheSame(moved)) << "the pointer rests where it was";
-    totalLog.emplace_back("something new");
-    EXPECT_FALSE(frameWouldLookTheSame(moved));
+    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, moved));
+    EXPECT_TRUE(skipper.wouldLookTheSame(*game, screen, moved)) << "the pointer rests where it was";
+    game->totalLog.emplace_back("something new");
+    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, moved));
 }
 
-TEST_F(FrameTest, FrameThatScrolledAfterDrawingIsDrawnAgain) {
-    platform::OffscreenCanvas screen(800, 600);
-    textCanvas = &screen.canvas();
-    for (int i = 0; i < 400; ++i) runFrame(FrameInput{false, true, "", 0, {}});
+TEST_F(FrameTest, SkippedFramesWouldHaveShownTheLastDrawnPicture) {
+    platform::OffscreenCanvas shown(800, 600);
+    platform::OffscreenCanvas skipped(800, 600);
+    FrameSkipper skipper;
+    frames(400, true);
     const FrameInput idle;
-    int scrolled = 0;
+    int skips = 0;
     for (int i = 0; i < 40; ++i) {
-        // Once the text overflows, an Enter frame draws before it follows the text down.
-        clearTextInput();
-        std::copy_n("look", 4, textInput.begin());
-        const float before = panelScroll.y;
-        runFrame(FrameInput{true, false, "", 0, {}});
-        noteFrameDrawn();
-        if (panelScroll.y != before) {
-            ++scrolled;
-            EXPECT_FALSE(frameWouldLookTheSame(idle)) << i;
+        // Each command adds text; once it overflows the panel the view follows it down.
+        setBox("look");
+        updateFrame(*game, screen, FrameInput{true, false, "", 0, {}});
+        ASSERT_FALSE(skipper.wouldLookTheSame(*game, screen, FrameInput{true, false, "", 0, {}}));
+        drawFrame(*game, screen, shown.canvas());
+        skipper.noteDrawn(*game, screen);
+        updateFrame(*game, screen, idle);
+        if (skipper.wouldLookTheSame(*game, screen, idle)) {
+            ++skips;
+            drawFrame(*game, screen, skipped.canvas());
+            ASSERT_EQ(grab(skipped), grab(shown)) << i;
         }
-        runFrame(idle);
-        noteFrameDrawn();
     }
-    EXPECT_GT(scrolled, 10);
-    const auto settled = grab(screen);
-    EXPECT_TRUE(frameWouldLookTheSame(idle));
-    runFrame(idle);
-    EXPECT_EQ(grab(screen), settled);
+    EXPECT_EQ(skips, 40);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "main/TextRenderer.h"
+#include "screen/TextRenderer.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -13,19 +13,11 @@ protected:
         builtIn = testFont();
         ASSERT_NE(builtIn, nullptr);
     }
-    void SetUp() override {
-        font = builtIn;
-        textCanvas = &offscreen.canvas();
-        offscreen.canvas().clear(WHITE);
-    }
-    void TearDown() override {
-        textCanvas = nullptr;
-        font = nullptr;
-    }
+    void SetUp() override { offscreen.canvas().clear(WHITE); }
     Vector2 draw(const std::string& markup, float width = 700, int endIndex = -1) {
         Vector2 offsets;
         const DynamicString s(markup);
-        drawTextNextLineSubStr(s, {10, 10, width, 1e9f}, offsets, 0,
+        drawTextNextLineSubStr({builtIn, &offscreen.canvas()}, s, {10, 10, width, 1e9f}, offsets, 0,
                                endIndex < 0 ? static_cast<int>(s.text.size()) : endIndex);
         return offsets;
     }
@@ -127,12 +119,12 @@ TEST_F(RendererTest, LongParagraphStaysInsideTheWidthWithLines22Apart) {
 }
 
 TEST_F(RendererTest, SelectionDrawsItsBackground) {
-    DrawTextBoxedSelectable(*builtIn, "select me", {10, 10, 700, 100}, 15, 1, true, BLACK, 0, 3, WHITE, {255, 0, 0, 255});
+    DrawTextBoxedSelectable(&offscreen.canvas(), *builtIn, "select me", {10, 10, 700, 100}, 15, 1, true, BLACK, 0, 3, WHITE, {255, 0, 0, 255});
     EXPECT_EQ(offscreen.pixel(11, 12), (Color{255, 0, 0, 255}));
 }
 
 TEST_F(RendererTest, StopsAtTheBottomEdge) {
-    const Vector2 end = DrawTextBoxed(*builtIn, "one\ntwo\nthree", {10, 10, 700, 30}, 15, 1, true, BLACK);
+    const Vector2 end = DrawTextBoxed(&offscreen.canvas(), *builtIn, "one\ntwo\nthree", {10, 10, 700, 30}, 15, 1, true, BLACK);
     EXPECT_EQ(end.y, 22);
 }
 
@@ -145,27 +137,27 @@ TEST(ScrollPanel, WheelAndDraggingTheBarMoveTheContentWithinItsRange) {
     const Rectangle content{20, 20, 745, 5000};
     platform::ScrollPanelState state;
     Vector2 scroll{99, 0};
-    const Rectangle view = platform::scrollPanel(nullptr, bounds, content, scroll, {}, state);
+    const Rectangle view = platform::updateScrollPanel(bounds, content, scroll, {}, state);
     EXPECT_EQ(scroll.x, 0) << "clamped to the content";
     EXPECT_EQ(view.height, 508);
     const float maxScroll = content.height - view.height;
 
-    platform::scrollPanel(nullptr, bounds, content, scroll, {-2, {400, 300}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {-2, {400, 300}, false, false}, state);
     EXPECT_EQ(scroll.y, -2 * platform::SCROLL_WHEEL_SPEED);
-    platform::scrollPanel(nullptr, bounds, content, scroll, {-2, {5, 5}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {-2, {5, 5}, false, false}, state);
     EXPECT_EQ(scroll.y, -2 * platform::SCROLL_WHEEL_SPEED) << "the wheel outside the panel does nothing";
 
     // Grab the thumb near the top of the bar and drag it to the bottom.
     const float barX = bounds.x + bounds.width - 1 - platform::SCROLL_BAR_WIDTH / 2.0f;
-    platform::scrollPanel(nullptr, bounds, content, scroll, {0, {barX, 25}, true, true}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 25}, true, true}, state);
     EXPECT_TRUE(state.dragging);
-    platform::scrollPanel(nullptr, bounds, content, scroll, {0, {barX, 1000}, true, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 1000}, true, false}, state);
     EXPECT_FLOAT_EQ(scroll.y, -maxScroll);
-    platform::scrollPanel(nullptr, bounds, content, scroll, {0, {barX, 1000}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 1000}, false, false}, state);
     EXPECT_FALSE(state.dragging);
-    platform::scrollPanel(nullptr, bounds, content, scroll, {-1000, {400, 300}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {-1000, {400, 300}, false, false}, state);
     EXPECT_FLOAT_EQ(scroll.y, -maxScroll) << "never past the end";
-    platform::scrollPanel(nullptr, bounds, content, scroll, {1000, {400, 300}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {1000, {400, 300}, false, false}, state);
     EXPECT_EQ(scroll.y, 0) << "never before the start";
 }
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "main/GameState.h"
-#include "main/SaveFile.h"
+#include "game/Game.h"
+#include "game/SaveFile.h"
 
 using nlohmann::json;
 
@@ -15,15 +15,16 @@ namespace {
 
 class SaveTest : public testing::Test {
 protected:
-    void start(const json& save) { startGame(dir, loadFixture("story.json"), save); }
+    void start(const json& save) { game = startGame(dir, loadFixture("story.json"), save); }
     std::filesystem::path savePath() const { return dir.path() / "assets" / "save.json"; }
-    std::string gameOverLine() const { return currentLocation.narrativeInDynamicStrings.back().text; }
+    std::string gameOverLine() const { return game->currentLocation.narrativeInDynamicStrings.back().text; }
     void endWith(const char* ending) {
-        if (ending != nullptr) globalVariablesMapFromJSON["ENDING_TYPE"] = ending;
-        shouldSetGameOver = true;
-        runGameOverStep();
+        if (ending != nullptr) game->globalVariablesMapFromJSON["ENDING_TYPE"] = ending;
+        game->shouldSetGameOver = true;
+        runGameOverStep(*game);
     }
     TempDir dir;
+    std::unique_ptr<Game> game;
 };
 
 struct EndingCase {
@@ -41,7 +42,12 @@ TEST_F(SaveTest, CountsEndingsAndRewritesTheFile) {
         {"B again in a later play", {{"A", false}, {"B", true}, {"C", false}}, "B",
          "Game over. You have reached 1 out of 3 possible endings. Try and get all of them!"},
         {"third ending", {{"A", true}, {"B", false}, {"C", true}}, "B", allFound},
-        {"four members three true", {{"A", true}, {"B", true}, {"C", true}, {"D", false}}, "D", allFound},
+        {"four members, the last found", {{"A", true}, {"B", true}, {"C", true}, {"D", false}}, "D",
+         "Game over. You have found all the secrets and reached all 4 possible endings. Great job!"},
+        {"four members, three found", {{"A", true}, {"B", false}, {"C", true}, {"D", false}}, "A",
+         "Game over. You have reached 2 out of 4 possible endings. Try and get all of them!"},
+        {"three of four", {{"A", true}, {"B", false}, {"C", true}, {"D", false}}, "B",
+         "Game over. You have reached 3 out of 4 possible endings. Try and get all of them!"},
         {"unknown ending", {{"A", true}, {"B", false}}, "Z",
          "Game over. You have reached 1 out of 2 possible endings. Try and get all of them!"},
         {"non-boolean member", {{"A", 1}, {"B", false}}, "B",
@@ -52,8 +58,8 @@ TEST_F(SaveTest, CountsEndingsAndRewritesTheFile) {
         LogCapture log;
         endWith(c.reached);
         EXPECT_EQ(gameOverLine(), c.line) << c.name;
-        EXPECT_EQ(colourOf(currentLocation.narrativeInDynamicStrings.back()), 0x00FF00);
-        EXPECT_FALSE(shouldSetGameOver);
+        EXPECT_EQ(colourOf(game->currentLocation.narrativeInDynamicStrings.back()), 0x00FF00);
+        EXPECT_FALSE(game->shouldSetGameOver);
         json expected = c.save;
         if (expected.contains(c.reached)) expected[c.reached] = true;
         EXPECT_EQ(json::parse(readFile(savePath())), expected) << c.name;
@@ -77,14 +83,12 @@ TEST_F(SaveTest, NoSaveFileGivesZeroOfZeroAndCreatesTheFile) {
     endWith("A");
     EXPECT_EQ(gameOverLine(), "Game over. You have reached 0 out of 0 possible endings. Try and get all of them!");
     EXPECT_EQ(readFile(savePath()), "null\n");
-    EXPECT_TRUE(textInput[0] == 0);
 }
 
 TEST_F(SaveTest, CorruptSaveFileIsKeptAsideNotLost) {
-    resetGameState();
     writeFile(savePath(), "{\"A\": tru");
-    startGame(dir, loadFixture("story.json"));
-    EXPECT_TRUE(saveFileNeedsSetAside);
+    game = startGame(dir, loadFixture("story.json"));
+    EXPECT_TRUE(game->saveFileNeedsSetAside);
     LogCapture log;
     endWith("A");
     EXPECT_EQ(readFile(savePath().string() + ".unreadable"), "{\"A\": tru");
@@ -140,10 +144,9 @@ TEST_F(SaveTest, WriterKilledBeforeTheRenameLeavesTheOldFileReadable) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(readFile(savePath()), before);
-    resetGameState();
-    assetsDir = dir.path() / "assets";
-    readSaveRecord();
-    EXPECT_EQ(saveRecord, (json{{"A", true}, {"B", false}}));
+    Game reader(StoryFiles::inFolder(dir.path() / "assets"), Console::discard());
+    readSaveRecord(reader);
+    EXPECT_EQ(reader.saveRecord, (json{{"A", true}, {"B", false}}));
     // The next write replaces the stale temporary file.
     EXPECT_TRUE(writeSaveFileAtomically(savePath(), json{{"A", true}, {"B", true}}));
     EXPECT_EQ(json::parse(readFile(savePath())), (json{{"A", true}, {"B", true}}));
@@ -152,10 +155,9 @@ TEST_F(SaveTest, WriterKilledBeforeTheRenameLeavesTheOldFileReadable) {
 TEST_F(SaveTest, PlayGoesOnAfterGameOver) {
     start({{"FREE", false}});
     endWith("FREE");
-    clearTextInput();
-    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
-    typeLine("look");
-    EXPECT_EQ(playerActionLog().back().text, "Drips fall from the roof.");
+    EXPECT_EQ(game->currentLocation.id, "CAVE_SPAWN_POINT");
+    typeLine(*game, "look");
+    EXPECT_EQ(game->playerActionLog().back().text, "Drips fall from the roof.");
 }
 
 }  // namespace

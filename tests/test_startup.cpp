@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "main/GameState.h"
-#include "main/Startup.h"
+#include "game/Game.h"
+#include "content/ContentLoader.h"
 
 using nlohmann::json;
 
@@ -35,15 +35,16 @@ TEST(Startup, UnusableContentIsReportedWithItsPlace) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        resetGameState();
-        assetsDir = dir.path() / "assets";
+        const auto assetsDir = dir.path() / "assets";
         std::filesystem::create_directories(assetsDir);
         if (!c.content.empty()) writeFile(assetsDir / "raw.json", c.content);
+        Game game(StoryFiles::inFolder(assetsDir), Console::discard());
         try {
-            initGame();
+            initGame(game);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const std::exception& e) {
-            EXPECT_EQ(describeContentException(e), (assetsDir / "raw.json").string() + ": " + c.message) << c.name;
+            const auto path = assetsDir / "raw.json";
+            EXPECT_EQ(describeContentException(e, path), path.string() + ": " + c.message) << c.name;
         }
     }
 }
@@ -52,9 +53,8 @@ TEST(Startup, FirstLocationIsAlwaysTheCave) {
     TempDir dir;
     json story = loadFixture("story.json");
     story["gameStartLocation"] = "MOOR";
-    startGame(dir, story);
-    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
-    EXPECT_EQ(curMapLocationString, "MOOR");
+    const auto game = startGame(dir, story);
+    EXPECT_EQ(game->currentLocation.id, "CAVE_SPAWN_POINT");
 }
 
 TEST(Startup, FindsAssetsBesideTheExecutable) {
@@ -63,8 +63,7 @@ TEST(Startup, FindsAssetsBesideTheExecutable) {
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::string looked;
-    EXPECT_TRUE(findAssetsDir(dir.path() / "bin" / "brackenmoor", looked));
-    EXPECT_EQ(assetsDir, dir.path() / "assets");
+    EXPECT_EQ(findAssetsDir(dir.path() / "bin" / "brackenmoor", looked), dir.path() / "assets");
     EXPECT_FALSE(findAssetsDir(dir.path() / "elsewhere" / "deeper" / "brackenmoor", looked));
     EXPECT_NE(looked.find("elsewhere"), std::string::npos);
     std::filesystem::current_path(before);

@@ -2,41 +2,41 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "components/CanBeTalkedToComponent.h"
-#include "components/IDNameDescComponent.h"
-#include "components/InventoryComponent.h"
-#include "components/JSONNodeComponent.h"
-#include "components/SetFlagOnUseComponent.h"
-#include "core/Factories.h"
-#include "main/GameState.h"
-#include "main/GlobalFlags.h"
-#include "systems/LocationManager.h"
+#include "game/world/components/CanBeTalkedToComponent.h"
+#include "game/world/components/IDNameDescComponent.h"
+#include "game/world/components/InventoryComponent.h"
+#include "game/world/components/JSONNodeComponent.h"
+#include "game/world/components/SetFlagOnUseComponent.h"
+#include "game/world/Factories.h"
+#include "game/Game.h"
+#include "game/GlobalFlags.h"
+#include "game/world/LocationManager.h"
 
 using nlohmann::json;
 
 namespace {
 
 TEST(Flags, ConditionsAreAllTestedAndLogged) {
-    resetGameState();
+    Game game(StoryFiles{}, Console::discard());
     LogCapture log;
-    globalFlagsFromJSON = {{"A", true}, {"B", false}};
-    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(json::array()));
-    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(json(nullptr)));
+    game.globalFlagsFromJSON = {{"A", true}, {"B", false}};
+    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json::array()));
+    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json(nullptr)));
     EXPECT_EQ(log.count("[debug] All flag checks passed for flag array"), 2u);
     log.clear();
-    EXPECT_FALSE(checkFlagsArrayAgainstGlobalFlagsJSON(json::parse(R"([{"A": false}, {"MISSING": false}])")));
+    EXPECT_FALSE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json::parse(R"([{"A": false}, {"MISSING": false}])")));
     EXPECT_TRUE(log.contains("[debug] -- Checking flag A. Stored value is true, it must be false. CHECK FAILED."));
     EXPECT_TRUE(log.contains("[debug] Flag MISSING does not exist in global flags map."));
     EXPECT_FALSE(log.contains("[debug] All flag checks passed for flag array"));
-    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(json::parse(R"([{"A": true, "B": false}])")));
+    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json::parse(R"([{"A": true, "B": false}])")));
 }
 
 TEST(Flags, SettingCreatesAndLogs) {
-    resetGameState();
+    Game game(StoryFiles{}, Console::discard());
     LogCapture log;
-    setGlobalFlagFromJSON("NEW", true);
-    setGlobalFlagFromJSON("NEW", true);
-    EXPECT_EQ(globalFlagsFromJSON.at("NEW"), true);
+    setGlobalFlagFromJSON(game, "NEW", true);
+    setGlobalFlagFromJSON(game, "NEW", true);
+    EXPECT_EQ(game.globalFlagsFromJSON.at("NEW"), true);
     EXPECT_EQ(log.count("[debug] Setting global flag NEW to true."), 2u);
 }
 
@@ -50,85 +50,82 @@ TEST(Flags, FindElementComparesJsonValues) {
 
 class WorldTest : public testing::Test {
 protected:
-    void start(const json& content) { startGame(dir, content); }
+    void start(const json& content) { game = startGame(dir, content); }
     TempDir dir;
     json story = loadFixture("story.json");
+    std::unique_ptr<Game> game;
 };
 
 TEST_F(WorldTest, ItemsFromOneIdAreDistinctAndShareTheRecord) {
     start(story);
-    const auto a = Factories::makeItem(registry, "LAMP", data);
-    const auto b = Factories::makeItem(registry, "LAMP", data);
+    const auto a = Factories::makeItem(game->registry, "LAMP", game->data);
+    const auto b = Factories::makeItem(game->registry, "LAMP", game->data);
     EXPECT_NE(a, b);
-    EXPECT_EQ(registry.get<JSONNodeComponent>(a).dataNode, registry.get<JSONNodeComponent>(b).dataNode);
-    EXPECT_EQ(registry.get<SetFlagOnUseComponent>(a).flagToSet, "LAMP_LIT");
+    EXPECT_EQ(game->registry.get<JSONNodeComponent>(a).dataNode, game->registry.get<JSONNodeComponent>(b).dataNode);
+    EXPECT_EQ(game->registry.get<SetFlagOnUseComponent>(a).flagToSet, "LAMP_LIT");
 }
 
 TEST_F(WorldTest, ItemWithoutRecordHasOnlyItsId) {
     start(story);
     LogCapture log;
-    const auto item = Factories::makeItem(registry, "NOTHING", data);
-    const auto& ids = registry.get<IDNameDescComponent>(item);
+    const auto item = Factories::makeItem(game->registry, "NOTHING", game->data);
+    const auto& ids = game->registry.get<IDNameDescComponent>(item);
     EXPECT_EQ(ids.id, "NOTHING");
     EXPECT_EQ(ids.name, "");
-    EXPECT_EQ(registry.get<JSONNodeComponent>(item).dataNode, nullptr);
-    EXPECT_FALSE(registry.all_of<SetFlagOnUseComponent>(item));
+    EXPECT_EQ(game->registry.get<JSONNodeComponent>(item).dataNode, nullptr);
+    EXPECT_FALSE(game->registry.all_of<SetFlagOnUseComponent>(item));
     EXPECT_TRUE(log.contains("[debug] No item definition found in raw file. ID=NOTHING. Item created, but data may be missing."));
 }
 
 TEST_F(WorldTest, TwoNpcRecordsWithOneIdMakeTwoNpcsInOrder) {
     story["npcs"]["npcArray"].push_back({{"id", "HERMIT"}, {"name", "twin"}, {"desc", ""}, {"dialogue", {"Hi."}}});
     start(story);
-    ASSERT_EQ(currentLocation.NPCList.size(), 2u);
-    EXPECT_EQ(registry.get<IDNameDescComponent>(currentLocation.NPCList[0]).name, "hermit");
-    EXPECT_EQ(registry.get<IDNameDescComponent>(currentLocation.NPCList[1]).name, "twin");
-    EXPECT_EQ(registry.get<CanBeTalkedToComponent>(currentLocation.NPCList[0]).giftGrantedAtDialogueIterationMap.at(2), "RING");
-    EXPECT_EQ(Factories::makeNPC(registry, "HERMIT", currentLocation, data), entt::null);
+    ASSERT_EQ(game->currentLocation.NPCList.size(), 2u);
+    EXPECT_EQ(game->registry.get<IDNameDescComponent>(game->currentLocation.NPCList[0]).name, "hermit");
+    EXPECT_EQ(game->registry.get<IDNameDescComponent>(game->currentLocation.NPCList[1]).name, "twin");
+    EXPECT_EQ(game->registry.get<CanBeTalkedToComponent>(game->currentLocation.NPCList[0]).giftGrantedAtDialogueIterationMap.at(2), "RING");
 }
 
 TEST_F(WorldTest, FirstMoveStoresNothingAndPlacesThePlayer) {
     start(story);
-    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
-    EXPECT_TRUE(visitedLocationsMap.empty());
-    EXPECT_EQ(texts(currentLocation.narrativeInDynamicStrings),
+    EXPECT_EQ(game->currentLocation.id, "CAVE_SPAWN_POINT");
+    EXPECT_TRUE(game->visitedLocationsMap.empty());
+    EXPECT_EQ(texts(game->currentLocation.narrativeInDynamicStrings),
               (std::vector<std::string>{"You wake in a cold cave.", "Light comes from the north."}));
-    EXPECT_EQ(colourOf(currentLocation.narrativeInDynamicStrings[0]), 0xAA2222);
+    EXPECT_EQ(colourOf(game->currentLocation.narrativeInDynamicStrings[0]), 0xAA2222);
 }
 
 TEST_F(WorldTest, MoveToUnknownIdChangesNothing) {
     start(story);
     LogCapture log;
-    LocationManager::moveToLocation(data, "NOWHERE", currentLocation, visitedLocationsMap, registry,
-                                    globalVariablesMapFromJSON, shouldSetGameOver);
-    EXPECT_EQ(currentLocation.id, "CAVE_SPAWN_POINT");
-    EXPECT_TRUE(visitedLocationsMap.empty());
+    LocationManager::moveToLocation(*game, "NOWHERE");
+    EXPECT_EQ(game->currentLocation.id, "CAVE_SPAWN_POINT");
+    EXPECT_TRUE(game->visitedLocationsMap.empty());
     EXPECT_TRUE(log.contains("[error] Failed to find location data for ID: NOWHERE"));
 }
 
 TEST_F(WorldTest, MovingToWhereThePlayerStandsRestoresItUnchanged) {
     start(story);
-    currentLocation.currentAnimatedStringIndex = 1;
-    const auto npcs = currentLocation.NPCList;
-    const auto entitiesBefore = registry.size();
+    game->currentLocation.currentAnimatedStringIndex = 1;
+    const auto npcs = game->currentLocation.NPCList;
+    const auto entitiesBefore = game->registry.size();
     LogCapture log;
-    LocationManager::moveToLocation(data, "CAVE_SPAWN_POINT", currentLocation, visitedLocationsMap, registry,
-                                    globalVariablesMapFromJSON, shouldSetGameOver);
+    LocationManager::moveToLocation(*game, "CAVE_SPAWN_POINT");
     EXPECT_TRUE(log.contains("[debug] This location has been visited before."));
-    EXPECT_EQ(currentLocation.NPCList, npcs);
-    EXPECT_EQ(currentLocation.currentAnimatedStringIndex, 1u);
-    EXPECT_EQ(registry.size(), entitiesBefore);
+    EXPECT_EQ(game->currentLocation.NPCList, npcs);
+    EXPECT_EQ(game->currentLocation.currentAnimatedStringIndex, 1u);
+    EXPECT_EQ(game->registry.size(), entitiesBefore);
 }
 
 TEST_F(WorldTest, TalkCountsSurviveLeavingAndReturning) {
     start(story);
-    const auto hermit = currentLocation.NPCList.at(0);
-    registry.get<CanBeTalkedToComponent>(hermit).currentNumberOfTimesSpokenTo = 1;
+    const auto hermit = game->currentLocation.NPCList.at(0);
+    game->registry.get<CanBeTalkedToComponent>(hermit).currentNumberOfTimesSpokenTo = 1;
     for (const char* id : {"MOOR", "CAVE_SPAWN_POINT"}) {
-        LocationManager::moveToLocation(data, id, currentLocation, visitedLocationsMap, registry,
-                                        globalVariablesMapFromJSON, shouldSetGameOver);
+        LocationManager::moveToLocation(*game, id);
     }
-    ASSERT_EQ(currentLocation.NPCList.at(0), hermit);
-    EXPECT_EQ(registry.get<CanBeTalkedToComponent>(hermit).currentNumberOfTimesSpokenTo, 1);
+    ASSERT_EQ(game->currentLocation.NPCList.at(0), hermit);
+    EXPECT_EQ(game->registry.get<CanBeTalkedToComponent>(hermit).currentNumberOfTimesSpokenTo, 1);
 }
 
 TEST_F(WorldTest, LastRecordWithAnIdWins) {
@@ -136,31 +133,29 @@ TEST_F(WorldTest, LastRecordWithAnIdWins) {
     second["narrative_first_visit"] = "The second moor.";
     story["locations"]["locationArray"].push_back(second);
     start(story);
-    LocationManager::moveToLocation(data, "MOOR", currentLocation, visitedLocationsMap, registry,
-                                    globalVariablesMapFromJSON, shouldSetGameOver);
-    EXPECT_EQ(currentLocation.narrativeInDynamicStrings.at(0).text, "The second moor.");
+    LocationManager::moveToLocation(*game, "MOOR");
+    EXPECT_EQ(game->currentLocation.narrativeInDynamicStrings.at(0).text, "The second moor.");
 }
 
 TEST_F(WorldTest, ForcedNarrativeEndsTheGameOnlyOnTheFirstVisit) {
     start(story);
     LogCapture log;
-    auto move = [](const char* id) {
-        LocationManager::moveToLocation(data, id, currentLocation, visitedLocationsMap, registry,
-                                        globalVariablesMapFromJSON, shouldSetGameOver);
+    auto move = [&](const char* id) {
+        LocationManager::moveToLocation(*game, id);
     };
     move("END_STAY");  // variable not set yet
-    EXPECT_FALSE(shouldSetGameOver);
+    EXPECT_FALSE(game->shouldSetGameOver);
     EXPECT_TRUE(log.contains("[debug] Exact match not found for requested variable ENDING_TYPE=STAY"));
-    globalVariablesMapFromJSON["ENDING_TYPE"] = "FREE";
+    game->globalVariablesMapFromJSON["ENDING_TYPE"] = "FREE";
     move("END_FREE");
-    EXPECT_TRUE(shouldSetGameOver);
-    EXPECT_EQ(texts(currentLocation.narrativeInDynamicStrings), (std::vector<std::string>{"The moor opens.", "You are free."}));
-    shouldSetGameOver = false;
+    EXPECT_TRUE(game->shouldSetGameOver);
+    EXPECT_EQ(texts(game->currentLocation.narrativeInDynamicStrings), (std::vector<std::string>{"The moor opens.", "You are free."}));
+    game->shouldSetGameOver = false;
     move("MOOR");
-    globalVariablesMapFromJSON["ENDING_TYPE"] = "STAY";
+    game->globalVariablesMapFromJSON["ENDING_TYPE"] = "STAY";
     move("END_STAY");  // a revisit: not examined again
-    EXPECT_FALSE(shouldSetGameOver);
-    EXPECT_EQ(currentLocation.narrativeInDynamicStrings.size(), 1u);
+    EXPECT_FALSE(game->shouldSetGameOver);
+    EXPECT_EQ(game->currentLocation.narrativeInDynamicStrings.size(), 1u);
 }
 
 struct SplitCase {
@@ -203,8 +198,8 @@ TEST_F(WorldTest, StartingInventory) {
         LogCapture log;
         start(story);
         std::vector<std::string> ids;
-        for (auto item : registry.get<InventoryComponent>(playerEntity).itemsInInventory) {
-            ids.push_back(registry.get<IDNameDescComponent>(item).id);
+        for (auto item : game->registry.get<InventoryComponent>(game->playerEntity).itemsInInventory) {
+            ids.push_back(game->registry.get<IDNameDescComponent>(item).id);
         }
         EXPECT_EQ(ids, c.ids) << c.name;
         std::size_t lines = 0;

@@ -26,11 +26,6 @@ bool initialise(bool withVideo, std::string& error) {
     return true;
 }
 
-void shutdown() {
-    if (TTF_WasInit() != 0) TTF_Quit();
-    SDL_Quit();
-}
-
 // ---- Font ----
 
 namespace {

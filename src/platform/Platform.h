@@ -21,7 +21,6 @@ namespace platform {
 
 // Starts SDL's video (when `withVideo`) and the font library. Returns false with a message.
 bool initialise(bool withVideo, std::string& error);
-void shutdown();
 
 struct Glyph {
     int codepoint = 0;
@@ -37,7 +36,10 @@ public:
     static std::unique_ptr<Font> load(const std::filesystem::path& path, int size);
     // The font compiled into the program (DejaVu Sans Mono), for when the font file is missing.
     static std::unique_ptr<Font> loadBuiltIn(int size);
+    Font() = default;
     ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
 
     int baseSize = 0;
     std::vector<Glyph> glyphs;
@@ -85,6 +87,8 @@ class OffscreenCanvas {
 public:
     OffscreenCanvas(int width, int height);
     ~OffscreenCanvas();
+    OffscreenCanvas(const OffscreenCanvas&) = delete;
+    OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
     Canvas& canvas() { return *canvas_; }
     Color pixel(int x, int y) const;
     bool saveBMP(const std::filesystem::path& path) const;
@@ -114,8 +118,11 @@ struct FrameEvents {
 // The game window, its renderer, and input collected once per frame.
 class Window {
 public:
+    Window() = default;
     bool open(int width, int height, const char* title, std::string& error);
     ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
     // Collects the events since the last call.
     FrameEvents poll();
     Canvas& canvas() { return *canvas_; }
@@ -170,10 +177,13 @@ inline constexpr int SCROLL_PANEL_BORDER = 1;
 inline constexpr int SCROLL_BAR_WIDTH = 12;
 inline constexpr float SCROLL_WHEEL_SPEED = 20;
 
-// A scrollable panel: applies the wheel and dragging of its scroll bar to `scroll`, clamps it to
-// the content, draws the frame and bar (when `canvas` is given) and returns the visible rectangle.
-Rectangle scrollPanel(Canvas* canvas, Rectangle bounds, Rectangle content, Vector2& scroll,
-                      const ScrollPanelInput& input, ScrollPanelState& state);
+// A scrollable panel, in two halves. The update applies the wheel and dragging of its scroll bar
+// to `scroll` and clamps it to the content; the drawing draws the frame and bar. Both return the
+// visible rectangle.
+Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll, const ScrollPanelInput& input,
+                            ScrollPanelState& state);
+Rectangle drawScrollPanel(Canvas& canvas, Rectangle bounds, Rectangle content, Vector2 scroll, Vector2 mouse,
+                          const ScrollPanelState& state);
 
 // A one-line text box in edit mode: its base, its text and a cursor after the text.
 void textBox(Canvas& canvas, const Font& font, Rectangle bounds, const char* text);

@@ -43,56 +43,75 @@ void setGuiStyle(int control, int property, std::uint32_t value) {
 
 Color guiStyleColor(int property) { return unpack(styleColours[static_cast<std::size_t>(property)]); }
 
-Rectangle scrollPanel(Canvas* canvas, Rectangle bounds, Rectangle content, Vector2& scroll,
-                      const ScrollPanelInput& input, ScrollPanelState& state) {
-    const float border = SCROLL_PANEL_BORDER;
-    const bool hasVertical = content.height > bounds.height - 2 * border;
-    const Rectangle view{bounds.x + border, bounds.y + border,
-                         bounds.width - 2 * border - (hasVertical ? SCROLL_BAR_WIDTH : 0), bounds.height - 2 * border};
-    const float maxScrollY = std::max(0.0f, content.height - view.height);
-    const float maxScrollX = std::max(0.0f, content.width - view.width);
-    const Rectangle bar{bounds.x + bounds.width - border - SCROLL_BAR_WIDTH, bounds.y + border,
-                        static_cast<float>(SCROLL_BAR_WIDTH), bounds.height - 2 * border};
-    const float thumbHeight =
-        hasVertical ? std::clamp(view.height * view.height / content.height, 16.0f, bar.height) : bar.height;
-    const float travel = bar.height - thumbHeight;
-    auto thumbRect = [&] {
+namespace {
+
+// The parts of a scroll panel, from its bounds, content and scroll.
+struct PanelGeometry {
+    bool hasVertical;
+    Rectangle view, bar;
+    float maxScrollX, maxScrollY, thumbHeight, travel;
+    Rectangle thumb(const Vector2& scroll) const {
         const float offset = maxScrollY > 0 ? (-scroll.y / maxScrollY) * travel : 0;
         return Rectangle{bar.x + 2, bar.y + offset, bar.width - 4, thumbHeight};
-    };
+    }
+};
 
+PanelGeometry panelGeometry(Rectangle bounds, Rectangle content) {
+    const float border = SCROLL_PANEL_BORDER;
+    PanelGeometry g{};
+    g.hasVertical = content.height > bounds.height - 2 * border;
+    g.view = {bounds.x + border, bounds.y + border,
+              bounds.width - 2 * border - (g.hasVertical ? SCROLL_BAR_WIDTH : 0), bounds.height - 2 * border};
+    g.maxScrollY = std::max(0.0f, content.height - g.view.height);
+    g.maxScrollX = std::max(0.0f, content.width - g.view.width);
+    g.bar = {bounds.x + bounds.width - border - SCROLL_BAR_WIDTH, bounds.y + border, static_cast<float>(SCROLL_BAR_WIDTH),
+             bounds.height - 2 * border};
+    g.thumbHeight = g.hasVertical ? std::clamp(g.view.height * g.view.height / content.height, 16.0f, g.bar.height)
+                                  : g.bar.height;
+    g.travel = g.bar.height - g.thumbHeight;
+    return g;
+}
+
+}  // namespace
+
+Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll, const ScrollPanelInput& input,
+                            ScrollPanelState& state) {
+    const PanelGeometry g = panelGeometry(bounds, content);
     if (inside(input.mouse, bounds)) scroll.y += input.wheel * SCROLL_WHEEL_SPEED;
-    if (hasVertical) {
-        if (input.mousePressed && inside(input.mouse, bar)) {
-            const Rectangle thumb = thumbRect();
+    if (g.hasVertical) {
+        if (input.mousePressed && inside(input.mouse, g.bar)) {
+            const Rectangle thumb = g.thumb(scroll);
             state.dragging = true;
             // Grabbing the thumb keeps the grab point; clicking the track centres the thumb there.
-            state.dragOffset = inside(input.mouse, thumb) ? input.mouse.y - thumb.y : thumbHeight / 2;
+            state.dragOffset = inside(input.mouse, thumb) ? input.mouse.y - thumb.y : g.thumbHeight / 2;
         }
         if (!input.mouseDown) state.dragging = false;
-        if (state.dragging && travel > 0) {
-            const float offset = std::clamp(input.mouse.y - state.dragOffset - bar.y, 0.0f, travel);
-            scroll.y = -(offset / travel) * maxScrollY;
+        if (state.dragging && g.travel > 0) {
+            const float offset = std::clamp(input.mouse.y - state.dragOffset - g.bar.y, 0.0f, g.travel);
+            scroll.y = -(offset / g.travel) * g.maxScrollY;
         }
     } else {
         state.dragging = false;
     }
-    scroll.y = std::clamp(scroll.y, -maxScrollY, 0.0f);
-    scroll.x = std::clamp(scroll.x, -maxScrollX, 0.0f);
+    scroll.y = std::clamp(scroll.y, -g.maxScrollY, 0.0f);
+    scroll.x = std::clamp(scroll.x, -g.maxScrollX, 0.0f);
+    return g.view;
+}
 
-    if (canvas != nullptr) {
-        canvas->fillRect(bounds, guiStyleColor(BACKGROUND_COLOR));
-        drawFrame(*canvas, bounds, border, guiStyleColor(BORDER_COLOR_NORMAL));
-        if (hasVertical) {
-            canvas->fillRect(bar, guiStyleColor(BASE_COLOR_DISABLED));
-            const Rectangle thumb = thumbRect();
-            const Color thumbColour = state.dragging              ? guiStyleColor(TEXT_COLOR_PRESSED)
-                                      : inside(input.mouse, thumb) ? guiStyleColor(TEXT_COLOR_FOCUSED)
-                                                                   : guiStyleColor(BORDER_COLOR_DISABLED);
-            canvas->fillRect(thumb, thumbColour);
-        }
+Rectangle drawScrollPanel(Canvas& canvas, Rectangle bounds, Rectangle content, Vector2 scroll, Vector2 mouse,
+                          const ScrollPanelState& state) {
+    const PanelGeometry g = panelGeometry(bounds, content);
+    canvas.fillRect(bounds, guiStyleColor(BACKGROUND_COLOR));
+    drawFrame(canvas, bounds, SCROLL_PANEL_BORDER, guiStyleColor(BORDER_COLOR_NORMAL));
+    if (g.hasVertical) {
+        canvas.fillRect(g.bar, guiStyleColor(BASE_COLOR_DISABLED));
+        const Rectangle thumb = g.thumb(scroll);
+        const Color thumbColour = state.dragging           ? guiStyleColor(TEXT_COLOR_PRESSED)
+                                  : inside(mouse, thumb) ? guiStyleColor(TEXT_COLOR_FOCUSED)
+                                                         : guiStyleColor(BORDER_COLOR_DISABLED);
+        canvas.fillRect(thumb, thumbColour);
     }
-    return view;
+    return g.view;
 }
 
 void textBox(Canvas& canvas, const Font& font, Rectangle bounds, const char* text) {

@@ -7,11 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/Console.h"
+
 class CommandParser {
 public:
     // Builds the vocabulary from "commands"/"commandArray" of `parsedJSON` and prints its listing
-    // on standard output. The document must outlive this object.
-    explicit CommandParser(nlohmann::json& parsedJSON);
+    // on `console`. The document must outlive this object.
+    CommandParser(nlohmann::json& parsedJSON, Console console);
 
     // The command ID whose triggers hold `inputString` exactly, or "". With a trigger shared by
     // several IDs, the ID that sorts first wins.
@@ -21,5 +23,5 @@ public:
     std::map<std::string, std::vector<std::string>> idToCommandStrings;
 
 private:
-    void initData();
+    void initData(Console& console);
 };

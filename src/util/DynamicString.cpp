@@ -198,12 +198,6 @@ std::optional<std::int32_t> parseTagNumber(std::string_view value, int base) {
     return static_cast<std::int32_t>(parsed);
 }
 
-void removeTagsWithRegexAndStoreEffectData(std::string& text, const TagPattern& pattern,
-                                           TextEffectData& effectData) {
-    CutRanges cuts;
-    effectData = extractAndReportCuts(text, pattern, effectData.effectType, cuts);
-}
-
 TextEffectData extractTextEffectData(std::string& text, const TagPattern& pattern, TextEffectType effectType) {
     CutRanges cuts;
     return extractAndReportCuts(text, pattern, effectType, cuts);

@@ -77,12 +77,6 @@ DynamicString turnIntoDynamicString(std::string text);
 // EMPTY_TEXT_EFFECT and leaves `text` alone when there is none.
 TextEffectData extractTextEffectData(std::string& text, const TagPattern& pattern, TextEffectType effectType);
 
-// Replaces every tag of `pattern` in `text` by its inner text and fills `effectData` (whose
-// effectType the caller has set) from the first tag. A value that is not a number that fits a
-// signed 32-bit integer leaves the record empty and logs an error.
-void removeTagsWithRegexAndStoreEffectData(std::string& text, const TagPattern& pattern,
-                                           TextEffectData& effectData);
-
 // "(text-colour:0xRRGGBB)[text]"; the alpha of `color` is not written.
 std::string surroundWithColorTag(const std::string& text, const Color& color);
 

@@ -1,0 +1,28 @@
+// Starting a game for the window and the text modes.
+#include "app/GameStart.h"
+
+#include <iostream>
+
+#include <spdlog/spdlog.h>
+
+#include "content/ContentLoader.h"
+#include "platform/Platform.h"
+
+void reportContentError(const std::string& message, bool withBox) {
+    std::cerr << "brackenmoor: " << message << std::endl;
+    SPDLOG_ERROR("{}", message);
+    if (withBox) platform::showErrorBox("Brackenmoor cannot start", message);
+}
+
+std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console, std::optional<std::uint32_t> seed,
+                                        bool withBox) {
+    auto game = std::make_unique<Game>(files, console);
+    if (seed) game->random.reseed(*seed);
+    try {
+        initGame(*game);
+    } catch (const std::exception& e) {
+        reportContentError(describeContentException(e, files.content), withBox);
+        return nullptr;
+    }
+    return game;
+}

@@ -1,0 +1,18 @@
+// Starting a game for a mode of the program, with content errors reported to the person who
+// started it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/Game.h"
+
+// Reports a content error: standard error, the log and (when `withBox`) a message box.
+void reportContentError(const std::string& message, bool withBox);
+
+// Makes a game on `files` and runs its start-up (with the random source seeded with `seed` when
+// one is given). On a content error the error is reported (see above) and null returned.
+std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console, std::optional<std::uint32_t> seed,
+                                        bool withBox);

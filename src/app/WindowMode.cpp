@@ -1,0 +1,79 @@
+// The window mode: start-up in order, then one frame every 1/60 second until the window closes.
+#include "app/WindowMode.h"
+
+#include <iostream>
+
+#include <spdlog/spdlog.h>
+
+#include "app/GameStart.h"
+#include "content/ContentLoader.h"
+#include "screen/FrameLoop.h"
+
+void applyGameStyle() {
+    using namespace platform;
+    const std::pair<int, Color> style[] = {
+        {BACKGROUND_COLOR, {255, 255, 255, 255}},     {BORDER_COLOR_NORMAL, {255, 255, 255, 255}},
+        {BASE_COLOR_NORMAL, {255, 255, 255, 255}},    {TEXT_COLOR_NORMAL, {104, 104, 104, 255}},
+        {BORDER_COLOR_FOCUSED, {0, 0, 0, 0}},         {BASE_COLOR_FOCUSED, {255, 255, 255, 255}},
+        {TEXT_COLOR_FOCUSED, {108, 155, 188, 255}},   {BORDER_COLOR_PRESSED, {0, 0, 0, 0}},
+        {BASE_COLOR_PRESSED, {255, 255, 255, 255}},   {TEXT_COLOR_PRESSED, {54, 139, 175, 255}},
+        {BORDER_COLOR_DISABLED, {181, 193, 194, 255}}, {BASE_COLOR_DISABLED, {230, 233, 233, 255}},
+        {TEXT_COLOR_DISABLED, {174, 183, 184, 255}},
+    };
+    for (const auto& [property, colour] : style) setGuiStyle(GUI_DEFAULT, property, packColor(colour));
+}
+
+std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files) {
+    auto loaded = platform::Font::load(files.font, static_cast<int>(FONT_SIZE));
+    if (loaded != nullptr) return loaded;
+    SPDLOG_INFO("Font file {} not found or unreadable; using the built-in font.", files.font.string());
+    return platform::Font::loadBuiltIn(static_cast<int>(FONT_SIZE));
+}
+
+int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
+    std::string error;
+    if (!platform::initialise(true, error)) {
+        std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
+        return 1;
+    }
+    platform::Window window;
+    if (!window.open(screenWidth, screenHeight, "Brackenmoor", error)) {
+        std::cerr << "brackenmoor: cannot open the window: " << error << std::endl;
+        return 1;
+    }
+    const std::unique_ptr<platform::Font> font = loadGameFont(files);
+    if (font == nullptr) {
+        std::cerr << "brackenmoor: cannot load any font" << std::endl;
+        return 1;
+    }
+    applyGameStyle();
+    const std::unique_ptr<Game> game = startGameOrReport(files, Console(), seed, true);
+    if (game == nullptr) return 1;
+    Screen screen;
+    screen.font = font.get();
+    FrameSkipper skipper;
+    try {
+        while (true) {
+            const platform::FrameEvents events = window.poll();
+            if (events.quit) break;
+            FrameInput input;
+            input.enterPressed = events.enterPressed;
+            input.spaceDown = events.spaceDown;
+            input.typed = events.typed;
+            input.backspaces = events.backspaces;
+            input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
+            updateFrame(*game, screen, input);
+            if (events.exposed || !skipper.wouldLookTheSame(*game, screen, input)) {
+                drawFrame(*game, screen, window.canvas());
+                skipper.noteDrawn(*game, screen);
+                window.present();
+            }
+            spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
+            window.waitForNextFrame(60);
+        }
+    } catch (const std::exception& e) {
+        reportContentError(describeContentException(e, files.content), true);
+        return 1;
+    }
+    return 0;
+}

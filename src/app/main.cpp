@@ -1,0 +1,113 @@
+// Entry point: reads the options, finds the assets and starts the chosen mode.
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "app/CheckMode.h"
+#include "app/Headless.h"
+#include "app/WindowMode.h"
+#include "content/ContentLoader.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: brackenmoor [OPTIONS]\n"
+    "A text adventure. With no option it opens the game window.\n"
+    "\n"
+    "  --terminal       play in the terminal: the story on standard output, commands from\n"
+    "                   standard input, the log on standard error\n"
+    "  --script FILE    replay the commands in FILE (one per line, '-' for standard input)\n"
+    "                   and print the transcript: the story as it appears, each command echoed\n"
+    "  --screen         with --script: print only what the window shows after the last command\n"
+    "  --check [FILE]   check a story file (default: assets/raw.json) and the save.json beside\n"
+    "                   it; prints every problem with its place, exit status 1 on errors\n"
+    "  --seed N         seed the random source with N (0 to 4294967295), for repeatable fights\n"
+    "  --help           show this help\n"
+    "  --version        show the version\n"
+    "\n"
+    "The story is read from assets/raw.json in the current folder, or beside the program.\n";
+
+int usageError(const std::string& message) {
+    std::cerr << "brackenmoor: " << message << "\nTry 'brackenmoor --help'.\n";
+    return 2;
+}
+
+std::optional<std::uint32_t> parseSeed(const std::string& text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool terminal = false;
+    bool screen = false;
+    std::optional<std::uint32_t> seed;
+    std::optional<std::string> script;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") {
+            std::cout << USAGE;
+            return 0;
+        } else if (option == "--version") {
+            std::cout << "brackenmoor " << BRACKENMOOR_VERSION << "\n";
+            return 0;
+        } else if (option == "--check") {
+            std::optional<std::string> file;
+            if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
+            return runCheck(file, argv[0]);
+        } else if (option == "--terminal") {
+            terminal = true;
+        } else if (option == "--screen") {
+            screen = true;
+        } else if (option == "--script" || option == "--seed") {
+            if (i + 1 >= argc) return usageError(option + " needs a value");
+            const std::string value = argv[++i];
+            if (option == "--script") {
+                script = value;
+            } else {
+                seed = parseSeed(value);
+                if (!seed) return usageError("--seed needs a whole number from 0 to 4294967295, not '" + value + "'");
+            }
+        } else {
+            return usageError("unknown option '" + option + "'");
+        }
+    }
+    if (screen && !script) return usageError("--screen works only with --script");
+    if (terminal && script) return usageError("choose either --terminal or --script");
+
+    std::ifstream scriptFile;
+    if (script && *script != "-") {
+        scriptFile.open(*script);
+        if (!scriptFile) return usageError("cannot read the script file '" + *script + "'");
+    }
+
+    std::string whereLooked;
+    const auto assetsDir = findAssetsDir(argv[0], whereLooked);
+    if (!assetsDir) {
+        std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked << std::endl;
+        return 1;
+    }
+    const StoryFiles files = StoryFiles::inFolder(*assetsDir);
+    if (!terminal && !script) return runWindow(files, seed);
+
+    // Without a window the story owns standard output: the log and the engine's own console
+    // lines go to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("brackenmoor-log"));
+    spdlog::default_logger()->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
+    HeadlessOptions options;
+    options.screenOnly = screen;
+    options.colour = terminal && isatty(STDOUT_FILENO) != 0;
+    options.seed = seed;
+    std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
+    return runHeadless(files, options, commands, std::cout, Console(std::cerr));
+}

@@ -1,0 +1,170 @@
+// The content check's internals, shared by its two source files: the Checker walks a story
+// document and collects problems. Only ContentCheck.h is the public interface.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "content/ContentCheck.h"
+
+namespace content_check {
+
+using nlohmann::json;
+
+// A JSON Pointer one step further: a member name (escaped) or an index.
+std::string at(const std::string& pointer, const std::string& key);
+std::string at(const std::string& pointer, std::size_t index);
+
+extern const std::set<std::string> DIRECTION_NAMES;
+
+class Checker {
+public:
+    explicit Checker(const json& root) : root_(root) {}
+
+    std::vector<Problem> run();
+
+private:
+    void error(const std::string& pointer, const std::string& message) {
+        problems_.push_back({Severity::ERROR, pointer, message});
+    }
+    void warning(const std::string& pointer, const std::string& message) {
+        problems_.push_back({Severity::WARNING, pointer, message});
+    }
+
+    // Whether `value` (at `pointer`) is an object; otherwise an error saying what it should be.
+    bool isObjectOrReport(const json& value, const std::string& pointer, const char* expected = "an object") {
+        if (value.is_object()) return true;
+        error(pointer, fmt::format("must be {} (found {})", expected, describeValue(value)));
+        return false;
+    }
+
+    // The member `key` of `parent` (at `pointer`) when it is present and of the kind `kind`
+    // accepts; otherwise an error and null.
+    template <typename Accepts>
+    const json* require(const json& parent, const std::string& pointer, const std::string& key, Accepts accepts,
+                        const char* kind) {
+        if (!parent.is_object()) return nullptr;
+        const std::string place = at(pointer, key);
+        if (!parent.contains(key)) {
+            error(place, "required key is missing");
+            return nullptr;
+        }
+        const json& value = parent.at(key);
+        if (!accepts(value)) {
+            error(place, fmt::format("must be {} (found {})", kind, describeValue(value)));
+            return nullptr;
+        }
+        return &value;
+    }
+    // The same for a key that may be absent.
+    template <typename Accepts>
+    const json* optional(const json& parent, const std::string& pointer, const std::string& key, Accepts accepts,
+                         const char* kind) {
+        if (!parent.is_object() || !parent.contains(key)) return nullptr;
+        return require(parent, pointer, key, accepts, kind);
+    }
+    const json* requireObject(const json& parent, const std::string& pointer, const std::string& key) {
+        return require(parent, pointer, key, [](const json& v) { return v.is_object(); }, "an object");
+    }
+    const json* requireArray(const json& parent, const std::string& pointer, const std::string& key) {
+        return require(parent, pointer, key, [](const json& v) { return v.is_array(); }, "an array");
+    }
+    const json* requireString(const json& parent, const std::string& pointer, const std::string& key) {
+        return require(parent, pointer, key, [](const json& v) { return v.is_string(); }, "a string");
+    }
+    const json* requireBoolean(const json& parent, const std::string& pointer, const std::string& key) {
+        return require(parent, pointer, key, [](const json& v) { return v.is_boolean(); }, "a boolean (true or false)");
+    }
+    bool requireStringList(const json& parent, const std::string& pointer, const std::string& key, bool nonEmpty) {
+        const json* list = requireArray(parent, pointer, key);
+        if (list == nullptr) return false;
+        bool ok = true;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            if (!(*list)[i].is_string()) {
+                error(at(at(pointer, key), i), fmt::format("must be a string (found {})", describeValue((*list)[i])));
+                ok = false;
+            }
+        }
+        if (nonEmpty && list->empty()) {
+            error(at(pointer, key), "must hold at least one string (one is drawn at random)");
+            ok = false;
+        }
+        return ok;
+    }
+    // A flag setting: {"flagID": string, "valueToSet": boolean}.
+    void checkFlagSetting(const json& setting, const std::string& pointer) {
+        if (!isObjectOrReport(setting, pointer, "an object with \"flagID\" and \"valueToSet\"")) return;
+        if (const json* id = requireString(setting, pointer, "flagID")) flagsSet_.insert(id->get<std::string>());
+        requireBoolean(setting, pointer, "valueToSet");
+    }
+    // A flag condition list: an array of objects of flag name to boolean.
+    void checkConditions(const json& parent, const std::string& pointer) {
+        const json* list = requireArray(parent, pointer, "conditionFlags");
+        if (list == nullptr) return;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string place = at(at(pointer, "conditionFlags"), i);
+            const json& condition = (*list)[i];
+            if (!isObjectOrReport(condition, place, "an object of flag names to true or false")) continue;
+            for (const auto& [name, value] : condition.items()) {
+                if (!value.is_boolean()) {
+                    error(at(place, name), fmt::format("must be a boolean (true or false) (found {})", describeValue(value)));
+                }
+                flagsTested_.emplace(name, at(place, name));
+            }
+        }
+    }
+
+    bool hasCommand(const std::string& name) const { return commandIDs_.count(name) != 0; }
+
+    // One pass per concern; each adds its problems and notes what later passes need.
+    void checkRootKeys();
+    void checkCommands();
+    void checkStockTexts();
+    void checkLocations();  // ContentCheckLocations.cpp
+    void checkLocation(const json& location, const std::string& place);
+    void checkItems();
+    void checkNpcs();
+    void checkMonsters();
+    void checkFlagsUsage();
+    // Colour and shake values in every string must be numbers that fit 32 bits.
+    void checkMarkup(const json& value, const std::string& pointer);
+
+    // Whether a location answers a command with its own entry (so the stock text is never needed).
+    static bool answersItself(const json& location, const std::string& command);
+    // Each location ID with the place of its first record.
+    std::map<std::string, std::string> firstPlaceOfLocation() const;
+    // An exit or choice leads to `id`: remembered as reached; unknown IDs are warned about.
+    void noteDestination(const std::string& id, const std::string& place);
+    // The records of a list, by id, as (first index, record); duplicates warned about.
+    std::map<std::string, std::pair<std::size_t, const json*>> records(const json& list, const std::string& pointer,
+                                                                       const char* what);
+
+public:
+    // The values the content's choices give ENDING_TYPE, with their places (read by the save check).
+    std::multimap<std::string, std::string> endingsSet_;
+
+private:
+    const json& root_;
+    const json* locations_ = nullptr;
+    std::vector<Problem> problems_;
+    std::set<std::string> commandIDs_;
+    std::set<std::string> locationIDs_;
+    std::set<std::string> reachedLocations_;
+    std::set<std::string> flagsSet_;
+    std::multimap<std::string, std::string> flagsTested_;
+    std::multimap<std::string, std::string> handedOut_;
+    std::multimap<std::string, std::string> requiredForAccess_;
+    std::multimap<std::string, std::string> npcsPlaced_;
+    std::multimap<std::string, std::string> firstNpcs_;
+    bool hasMonster_ = false;
+    bool needNothingToLookAt_ = false;
+    bool needNothingToThinkAbout_ = false;
+    bool needNoOneToTalkTo_ = false;
+};
+
+}  // namespace content_check

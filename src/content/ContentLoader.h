@@ -1,0 +1,31 @@
+// Finding a story's assets folder and reading its content file, checked before any use.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// A content file that cannot be played: the message names the file, the place and the problem.
+struct ContentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Looks for an "assets" folder holding raw.json in the current folder, then beside the
+// executable (and one folder up, where a build folder sits). Returns it, or nothing with
+// `whereLooked` listing the places tried.
+std::optional<std::filesystem::path> findAssetsDir(const std::filesystem::path& executablePath,
+                                                   std::string& whereLooked);
+
+// Reads and checks the content file. Warnings are logged. Throws ContentError when the file is
+// missing, unreadable or not valid JSON, or when the check finds errors (the message lists
+// every one).
+nlohmann::json loadContent(const std::filesystem::path& path);
+
+// The JSON library's message without its "[json.exception....]" prefix.
+std::string jsonErrorText(const std::exception& e);
+
+// Turns an exception thrown while reading content into a message naming the file and the place.
+std::string describeContentException(const std::exception& e, const std::filesystem::path& contentPath);

@@ -1,0 +1,203 @@
+// Command dispatch and the commands that stay in place: help, recall, inventory, look, think, talk.
+#include "game/CommandInterpreter.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "game/world/components/CanBeTalkedToComponent.h"
+#include "game/world/components/IDNameDescComponent.h"
+#include "game/world/components/InventoryComponent.h"
+#include "game/world/components/JSONNodeComponent.h"
+#include "game/world/components/SetFlagOnUseComponent.h"
+#include "game/world/Factories.h"
+#include "game/Commands.h"
+#include "game/Game.h"
+#include "game/GlobalFlags.h"
+
+using nlohmann::json;
+
+namespace {
+
+void appendLine(std::vector<DynamicString>& log, std::string text) { log.emplace_back(std::move(text)); }
+
+}  // namespace
+
+void processHelp(Game& game, const std::string& /*commandID*/, const std::string& /*argument*/) {
+    auto& actionLog = game.playerActionLog();
+    appendLine(actionLog, game.data.at("genericHelpMessage").get<std::string>());
+    for (const auto& command : game.data.at("commands").at("commandArray")) {
+        appendLine(actionLog, "");
+        appendLine(actionLog, surroundWithColorTag(fmt::format("{}:", command.at("id").get<std::string>()), RED));
+        appendLine(actionLog, command.at("usage").get<std::string>());
+        std::string aliases = "Other ways to use this command are: ";
+        for (const auto& trigger : command.at("textTriggers")) aliases += trigger.get<std::string>() + ", ";
+        aliases.erase(aliases.size() - 2);
+        appendLine(actionLog, surroundWithColorTag(aliases, GRAY));
+    }
+}
+
+void processRecall(Game& game, const std::string& commandID, const std::string& /*argument*/) {
+    auto& actionLog = game.playerActionLog();
+    executeLocationSpecificCommandIfExists(game, commandID);
+    // The stored text has no markup left, so the recalled copies carry no effects.
+    for (const auto& line : game.currentLocation.narrativeInDynamicStrings) appendLine(actionLog, line.text);
+}
+
+void processInventory(Game& game, const std::string& commandID, const std::string& argument) {
+    auto& actionLog = game.playerActionLog();
+    if (argument.size() > 1) {
+        SPDLOG_DEBUG("Argument for command is not a single character.");
+        return;
+    }
+    auto& playerInventory = game.registry.get<InventoryComponent>(game.playerEntity).itemsInInventory;
+    if (argument.size() == 1) {
+        const char argChar = argument[0];
+        const int convertedToNum = static_cast<int>(static_cast<signed char>(argChar)) - 'a';
+        SPDLOG_DEBUG("Looking for index {} of inventory (char value {})", convertedToNum, argChar);
+        if (convertedToNum >= 0 && static_cast<std::size_t>(convertedToNum) < playerInventory.size()) {
+            const world::Entity item = playerInventory[static_cast<std::size_t>(convertedToNum)];
+            const bool successfullyViewed = useItemAndSetUseFlag(game, item, "view");
+            const auto& ids = game.registry.get<IDNameDescComponent>(item);
+            appendLine(actionLog, fmt::format("This is a {}. {}", ids.name, ids.desc));
+            appendLine(actionLog, successfullyViewed ? "It feels meaningful that you've taken a look at this item."
+                                                     : "This item can't be used right now.");
+        }
+    } else {
+        std::string line;
+        for (std::size_t i = 0; i < playerInventory.size(); ++i) {
+            const auto& name = game.registry.get<IDNameDescComponent>(playerInventory[i]).name;
+            line += static_cast<char>('a' + i);
+            line += ") " + name + " ";
+            SPDLOG_DEBUG("Got player inventory item {}", name);
+        }
+        SPDLOG_DEBUG("Got player inventory string {}", line);
+        appendLine(actionLog, line);
+    }
+    executeLocationSpecificCommandIfExists(game, commandID);
+}
+
+namespace {
+
+void processLookOrThink(Game& game, const std::string& commandID, const char* stockPointer) {
+    if (!executeLocationSpecificCommandIfExists(game, commandID)) {
+        appendLine(game.playerActionLog(), getRandomTextInJSONArray(game, json::json_pointer(stockPointer)));
+    }
+}
+
+}  // namespace
+
+void processLook(Game& game, const std::string& commandID, const std::string& /*argument*/) {
+    processLookOrThink(game, commandID, "/messages_nothingToLookAt");
+}
+
+void processThink(Game& game, const std::string& commandID, const std::string& /*argument*/) {
+    processLookOrThink(game, commandID, "/messages_nothingToThinkAbout");
+}
+
+void processTalk(Game& game, const std::string& commandID, const std::string& /*argument*/) {
+    auto& actionLog = game.playerActionLog();
+    auto& registry = game.registry;
+    executeLocationSpecificCommandIfExists(game, commandID);
+    if (game.currentLocation.NPCList.empty()) {
+        SPDLOG_DEBUG("No NPC to talk to. Aborting talk command.");
+        appendLine(actionLog, getRandomTextInJSONArray(game, json::json_pointer("/messages_noOneToTalkTo")));
+        return;
+    }
+    const world::Entity npcEntity = game.currentLocation.NPCList.front();
+    auto& talk = registry.get<CanBeTalkedToComponent>(npcEntity);
+    if (talk.dialogueLines.empty()) {
+        // A character without lines has nothing to say; answer as if no one were there.
+        SPDLOG_ERROR("NPC {} has no dialogue lines; answering with a stock text.",
+                     registry.get<IDNameDescComponent>(npcEntity).id);
+        appendLine(actionLog, getRandomTextInJSONArray(game, json::json_pointer("/messages_noOneToTalkTo")));
+        return;
+    }
+    appendLine(actionLog, surroundWithColorTag(fmt::format("The {} says:", registry.get<IDNameDescComponent>(npcEntity).name), GRAY));
+    std::int32_t& talkIndex = talk.currentNumberOfTimesSpokenTo;
+    const auto lineCount = static_cast<std::int32_t>(talk.dialogueLines.size());
+    if (talkIndex >= lineCount - 1) {
+        SPDLOG_DEBUG("NPC dialogue limit reached. Repeating last line. (Talk index: {})", talkIndex);
+        appendLine(actionLog, talk.dialogueLines[static_cast<std::size_t>(lineCount - 1)]);
+        return;
+    }
+    SPDLOG_DEBUG("Showing NPC dialogue. (Talk index: {})", talkIndex);
+    appendLine(actionLog, talk.dialogueLines[static_cast<std::size_t>(talkIndex)]);
+    if (auto gift = talk.giftGrantedAtDialogueIterationMap.find(talkIndex + 1);
+        gift != talk.giftGrantedAtDialogueIterationMap.end()) {
+        const world::Entity item = Factories::makeItem(registry, gift->second, game.data);
+        registry.get<InventoryComponent>(game.playerEntity).itemsInInventory.push_back(item);
+        const auto& ids = registry.get<IDNameDescComponent>(item);
+        SPDLOG_DEBUG("Granted gift {}", ids.id);
+        appendLine(actionLog, surroundWithColorTag(fmt::format("{} added to inventory.", ids.name), RED));
+    }
+    talkIndex += 1;
+}
+
+
+void processPlayerCommand(Game& game, const std::string& commandID, const std::string& argument) {
+    SPDLOG_DEBUG("Processing player command with ID: {}", commandID);
+    const auto command = playerCommandFromID(commandID);
+    if (!command) {
+        SPDLOG_ERROR("No command enum with value {}", commandID);
+        // A story may still give this ID a meaning in particular locations.
+        executeLocationSpecificCommandIfExists(game, commandID);
+        return;
+    }
+    commandInfo(*command).handler(game, commandID, argument);
+}
+
+bool executeLocationSpecificCommandIfExists(Game& game, const std::string& commandID) {
+    const json& node = game.currentLocation.currentNode;
+    if (!node.is_object() || !node.contains("location-specific-commands")) return false;
+    const json& commands = node.at("location-specific-commands");
+    if (commands.empty()) return false;
+    SPDLOG_DEBUG("Location {} has location-specific commands.", game.currentLocation.id);
+    for (const auto& entry : commands) {
+        if (entry.at("id") != json(commandID)) continue;
+        SPDLOG_DEBUG("Executing location-specific command {}.", entry.at("id").get<std::string>());
+        if (entry.contains("setGlobalFlag")) {
+            const json& setting = entry.at("setGlobalFlag");
+            setGlobalFlagFromJSON(game, setting.at("flagID").get<std::string>(), setting.at("valueToSet").get<bool>());
+        }
+        game.playerActionLog().emplace_back(entry.at("result_message").get<std::string>());
+        return true;
+    }
+    return false;
+}
+
+std::string getRandomTextInJSONArray(Game& game, const json::json_pointer& arrayPtrJSON) {
+    const json& list = game.data.at(arrayPtrJSON);
+    const int index = game.random.randomInt(0, static_cast<int>(list.size()) - 1);
+    return list.at(static_cast<std::size_t>(index)).get<std::string>();
+}
+
+std::string getRandomSpicyTextForNo(Game& game) {
+    const json& list = game.data.at("randomRebuff");
+    const int stringCount = static_cast<int>(list.size());
+    const int randomIndex = game.random.randomInt(0, stringCount - 1);
+    SPDLOG_DEBUG("Got random index for rebuff string: {}/{}", randomIndex, stringCount);
+    return list.at(static_cast<std::size_t>(randomIndex)).get<std::string>();
+}
+
+bool useItemAndSetUseFlag(Game& game, world::Entity item, const std::string& actionType) {
+    auto& registry = game.registry;
+    const json* itemJSONNode = registry.get<JSONNodeComponent>(item).dataNode;
+    const auto& ids = registry.get<IDNameDescComponent>(item);
+    // An item without a record, or whose record has no use rule, cannot be used for anything.
+    if (itemJSONNode == nullptr || !registry.all_of<SetFlagOnUseComponent>(item)) {
+        SPDLOG_ERROR("Item {} cannot be used for action type {}: it has no {} in the content file.", ids.id,
+                     actionType, itemJSONNode == nullptr ? "record" : "\"setGlobalFlagOnUse\"");
+        return false;
+    }
+    const json& useRule = itemJSONNode->at("setGlobalFlagOnUse");
+    if (useRule.contains("actionType") && useRule.at("actionType") == json(actionType)) {
+        const auto& use = registry.get<SetFlagOnUseComponent>(item);
+        SPDLOG_DEBUG("Item has actionType \"{}\". Using this item to grant access and setting use flag {} to {}",
+                     actionType, use.flagToSet, use.setToThisValue);
+        game.globalFlagsFromJSON[use.flagToSet] = use.setToThisValue;
+        return true;
+    }
+    SPDLOG_ERROR("Item {} cannot be used for action type {}; it can only be viewed in inventory. Check json file "
+                 "for error details:\n{}", ids.name, actionType, itemJSONNode->dump());
+    return false;
+}

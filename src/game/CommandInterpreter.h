@@ -1,0 +1,46 @@
+// The command interpreter: what each player command does to a game.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/world/Registry.h"
+#include "util/DynamicString.h"
+
+class Game;
+
+// Runs the command `commandID` (as the vocabulary stores it) with the trimmed, lower-cased rest
+// of the typed line. An ID that is no engine command may still answer as a location-specific
+// command.
+void processPlayerCommand(Game& game, const std::string& commandID, const std::string& argument);
+
+// The handlers of the command table (see Commands.h).
+void processInventory(Game& game, const std::string& commandID, const std::string& argument);
+void processLook(Game& game, const std::string& commandID, const std::string& argument);
+void processThink(Game& game, const std::string& commandID, const std::string& argument);
+void processTalk(Game& game, const std::string& commandID, const std::string& argument);
+void processRecall(Game& game, const std::string& commandID, const std::string& argument);
+void processHelp(Game& game, const std::string& commandID, const std::string& argument);
+// NORTH, SOUTH, EAST and WEST.
+void processMovementCommand(Game& game, const std::string& commandID, const std::string& argument);
+
+// When the current location answers `commandID` itself, appends its message (and sets its flag)
+// and returns true.
+bool executeLocationSpecificCommandIfExists(Game& game, const std::string& commandID);
+
+// One element, drawn at random, of the list of strings at `arrayPtrJSON` in the story.
+std::string getRandomTextInJSONArray(Game& game, const nlohmann::json::json_pointer& arrayPtrJSON);
+
+// One of the story's "randomRebuff" texts, drawn at random.
+std::string getRandomSpicyTextForNo(Game& game);
+
+// Uses an item for `actionType` ("view" or "use"): when that is the item's action, sets its flag
+// and returns true; otherwise logs an error and returns false.
+bool useItemAndSetUseFlag(Game& game, world::Entity item, const std::string& actionType);
+
+// The arrival steps after a move by a movement command.
+void appendConditionalNarratives(Game& game);
+void offerForcedChoices(Game& game);
+void appendSummaryOfCurrentLocationToActionLog(Game& game);

@@ -1,0 +1,45 @@
+// The commands the engine knows: one table of each command's name (the ID a story's vocabulary
+// uses) and its handler. The vocabulary, the interpreter and the content check all read it.
+// Also the compass directions.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+class Game;
+
+enum class PlayerCommand { INVENTORY = 0, LOOK, THINK, TALK, NORTH, SOUTH, EAST, WEST, RECALL, HELP };
+
+// Runs a command: the game, the command ID as the vocabulary stores it, and the trimmed,
+// lower-cased rest of the typed line.
+using CommandHandler = void (*)(Game& game, const std::string& commandID, const std::string& argument);
+
+struct CommandInfo {
+    PlayerCommand command;
+    std::string_view name;
+    CommandHandler handler;
+};
+
+// Every command, in the order of the PlayerCommand enumeration.
+extern const std::array<CommandInfo, 10> PLAYER_COMMANDS;
+
+// A command ID names a PlayerCommand by exact, case-sensitive equality with its name.
+std::optional<PlayerCommand> playerCommandFromID(std::string_view id);
+
+// The table entry of a command.
+const CommandInfo& commandInfo(PlayerCommand command);
+
+enum Direction { DIR_INVALID = -1, DIR_NORTH = 0, DIR_SOUTH = 1, DIR_WEST = 2, DIR_EAST = 3 };
+
+// "NORTH", "SOUTH", "WEST" and "EAST" give their direction; any other JSON value gives DIR_INVALID.
+NLOHMANN_JSON_SERIALIZE_ENUM(Direction, {
+    {DIR_INVALID, nullptr},
+    {DIR_NORTH, "NORTH"},
+    {DIR_SOUTH, "SOUTH"},
+    {DIR_WEST, "WEST"},
+    {DIR_EAST, "EAST"},
+})

@@ -1,0 +1,61 @@
+// A game's state and its start-up.
+#include "game/Game.h"
+
+#include <spdlog/spdlog.h>
+
+#include "content/ContentCheck.h"
+#include "content/ContentLoader.h"
+#include "game/GlobalFlags.h"
+#include "game/SaveFile.h"
+#include "game/world/Factories.h"
+#include "game/world/LocationManager.h"
+#include "game/world/components/ActionLogComponent.h"
+#include "game/world/components/InventoryComponent.h"
+
+StoryFiles StoryFiles::inFolder(const std::filesystem::path& assetsDir) {
+    return {assetsDir / "raw.json", assetsDir / "save.json", assetsDir / "fonts" / "Px437_IBM_EGA_9x8.ttf"};
+}
+
+std::vector<DynamicString>& Game::playerActionLog() {
+    return registry.get<ActionLogComponent>(playerEntity).actionTextsLog;
+}
+
+const std::vector<DynamicString>& Game::playerActionLog() const {
+    return registry.get<ActionLogComponent>(playerEntity).actionTextsLog;
+}
+
+bool Game::narrationComplete() const {
+    const auto& narration = currentLocation.narrativeInDynamicStrings;
+    const auto index = currentLocation.currentAnimatedStringIndex;
+    return index < narration.size() && index + 1 == narration.size() &&
+           revealedCharacters() >= static_cast<int>(narration[index].text.size());
+}
+
+std::uint64_t Game::nextLogGeneration() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
+void initGame(Game& game) {
+    spdlog::set_level(spdlog::level::trace);
+    game.data = loadContent(game.files.content);
+    initGlobalFlagsFromJSON(game);
+    game.commandParser = std::make_unique<CommandParser>(game.data, game.console);
+    LocationManager::moveToLocation(game, START_LOCATION_ID);
+    game.playerEntity = Factories::makePlayer(game.registry, game.data);
+    auto& itemsInInventory = game.registry.get<InventoryComponent>(game.playerEntity).itemsInInventory;
+    for (const auto& element : game.data.at("initialInventoryLoadout")) {
+        const std::string id = element.at("id").get<std::string>();
+        const int count = element.at("count").get<int>();
+        for (int i = 0; i < count; ++i) {
+            SPDLOG_DEBUG("Instantiating {} of the player inventory item \"{}\"", count, id);
+            itemsInInventory.push_back(Factories::makeItem(game.registry, id, game.data));
+        }
+    }
+    readSaveRecord(game);
+    if (!game.saveRecord.is_null()) {
+        for (const Problem& problem : checkSaveRecord(game.saveRecord, game.data)) {
+            SPDLOG_WARN("{}", formatProblem(game.files.save.string(), problem));
+        }
+    }
+}

@@ -1,0 +1,96 @@
+// One game: the story document, the world built from it, the player's place, flags and
+// variables, the history and the player's action log, the pending forced choice, the narration's
+// reveal and the random source. Whoever plays a game owns it (the window, a text mode, a test);
+// nothing here is shared between games, so two games can run side by side.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/Random.h"
+#include "game/world/MapLocation.h"
+#include "game/world/Registry.h"
+#include "util/CommandParser.h"
+#include "util/Console.h"
+#include "util/DynamicString.h"
+
+// The location every game starts in, whatever the story's "gameStartLocation" says.
+inline constexpr const char* START_LOCATION_ID = "CAVE_SPAWN_POINT";
+// The story variable whose value names the ending reached at a game over.
+inline constexpr const char* ENDING_VARIABLE = "ENDING_TYPE";
+// The narration's reveal: the counter advances 5 a frame (11 with the space bar held) and shows
+// one character per 10.
+inline constexpr int TEXT_ANIM_SLOW_FACTOR = 10;
+
+// The files of a story: the content, the endings record beside it, the optional font.
+struct StoryFiles {
+    std::filesystem::path content;
+    std::filesystem::path save;
+    std::filesystem::path font;
+    // The files of an assets folder: raw.json, save.json and fonts/Px437_IBM_EGA_9x8.ttf.
+    static StoryFiles inFolder(const std::filesystem::path& assetsDir);
+};
+
+enum InputState { DIALOGUE_IN_PROGRESS = 0, AWAITING_USER_INPUT = 1 };
+
+class Game {
+public:
+    explicit Game(StoryFiles storyFiles, Console gameConsole = Console()) :
+        files(std::move(storyFiles)), console(gameConsole) {}
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    StoryFiles files;
+    Console console;  // the engine's own console lines
+    RandomSource random;
+
+    nlohmann::json data;        // the story
+    nlohmann::json saveRecord;  // the endings record
+    // Start-up found a save file it could not read: it is moved aside before the first write.
+    bool saveFileNeedsSetAside = false;
+
+    world::Registry registry;
+    world::Entity playerEntity = world::NO_ENTITY;
+    std::unique_ptr<CommandParser> commandParser;
+    MapLocation currentLocation;
+    std::map<std::string, MapLocation> visitedLocationsMap;
+    std::map<std::string, bool> globalFlagsFromJSON;
+    std::map<std::string, std::string> globalVariablesMapFromJSON;
+
+    std::vector<DynamicString> totalLog;  // the history: everything before the current place
+    InputState currentInputState = DIALOGUE_IN_PROGRESS;
+    bool shouldSetGameOver = false;
+    bool awaitingInputForForcedBranchingDialogue = false;
+    std::vector<std::string> viableForcedBranchingChoicesByID;
+    int textAnimFrameCounter = 0;  // the reveal of the current narration entry
+
+    // Change whenever the history or the action log is emptied, so that kept layouts of their
+    // entries are dropped; unique across games.
+    std::uint64_t totalLogGeneration = nextLogGeneration();
+    std::uint64_t actionLogGeneration = nextLogGeneration();
+    // Counts the moves by a movement command or a choice: the screen hides the earlier text when
+    // it changes.
+    std::uint64_t placesEntered = 0;
+
+    // The player's action log: echoes and replies since the last move.
+    std::vector<DynamicString>& playerActionLog();
+    const std::vector<DynamicString>& playerActionLog() const;
+
+    // Characters of the current narration entry revealed so far.
+    int revealedCharacters() const { return textAnimFrameCounter / TEXT_ANIM_SLOW_FACTOR; }
+    // Whether the last narration entry is shown whole.
+    bool narrationComplete() const;
+
+    static std::uint64_t nextLogGeneration();
+};
+
+// Start-up of a game, in its fixed order: the logger level, the content (checked: errors throw
+// ContentError, warnings are logged), the flags, the vocabulary, the first move, the player with
+// the starting inventory, and the endings record.
+void initGame(Game& game);

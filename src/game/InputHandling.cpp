@@ -1,0 +1,92 @@
+// Input handling: echo, forced-choice resolution, command word and argument, rebuffs.
+#include "game/InputHandling.h"
+
+#include <cctype>
+
+#include <boost/algorithm/string/trim.hpp>
+#include <spdlog/spdlog.h>
+
+#include "game/CommandInterpreter.h"
+#include "game/Game.h"
+#include "game/world/LocationManager.h"
+
+using nlohmann::json;
+
+namespace {
+
+void resolveForcedChoice(Game& game, std::string input) {
+    const auto& viableForcedBranchingChoicesByID = game.viableForcedBranchingChoicesByID;
+    boost::algorithm::trim(input);
+    if (input.size() != 1) {
+        SPDLOG_ERROR("Input for branching dialgue must be single character.");
+        return;
+    }
+    const int index = static_cast<int>(static_cast<unsigned char>(input[0])) - 'a';
+    if (index < 0 || static_cast<std::size_t>(index) >= viableForcedBranchingChoicesByID.size()) {
+        SPDLOG_ERROR("Index {} is out of bounds for branching dialogue.", index);
+        return;
+    }
+    const std::string& chosenID = viableForcedBranchingChoicesByID[static_cast<std::size_t>(index)];
+    const json options = game.currentLocation.currentNode.at("force_branching_choices");
+    const json* chosen = nullptr;
+    for (const auto& option : options) {
+        if (option.at("id") == json(chosenID)) {
+            chosen = &option;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        SPDLOG_ERROR("Forced choice {} is no longer offered by location {}.", chosenID, game.currentLocation.id);
+        return;
+    }
+    if (chosen->contains("save_variable_key") && chosen->contains("save_variable_value")) {
+        const std::string key = chosen->at("save_variable_key").get<std::string>();
+        const std::string value = chosen->at("save_variable_value").get<std::string>();
+        SPDLOG_DEBUG("Saving global variable [{}] to value {}", key, value);
+        game.globalVariablesMapFromJSON[key] = value;
+    }
+    game.totalLog.emplace_back(chosen->at("action_text").get<std::string>());
+    LocationManager::moveToLocation(game, chosen->at("force_move_to_location").get<std::string>());
+    game.currentInputState = DIALOGUE_IN_PROGRESS;
+    game.awaitingInputForForcedBranchingDialogue = false;
+}
+
+void handleCommand(Game& game, const std::string& input) {
+    std::string argument;
+    std::string extractedCommand = input;
+    if (const auto delimiterPos = input.find(' '); delimiterPos != std::string::npos) {
+        argument = input.substr(delimiterPos);
+        extractedCommand = input.substr(0, delimiterPos);
+        SPDLOG_DEBUG("Got argument for command {}: {}", input, argument);
+    }
+    boost::algorithm::trim(argument);
+    std::string id = game.commandParser->getCommandString(extractedCommand);
+    if (id.empty()) id = game.commandParser->getCommandString(input);  // a trigger of several words
+    if (!id.empty()) {
+        SPDLOG_DEBUG("got valid command ID: {}", id);
+        processPlayerCommand(game, id, argument);
+    } else {
+        game.playerActionLog().push_back(turnIntoDynamicString(getRandomSpicyTextForNo(game)));
+    }
+}
+
+}  // namespace
+
+std::string lowerCasedInput(std::string line) {
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return line;
+}
+
+DynamicString echoOfTypedLine(const std::string& line) {
+    return turnIntoDynamicString(surroundWithColorTag(">" + lowerCasedInput(line), GREEN));
+}
+
+void processInput(Game& game, const std::string& typedLine) {
+    const std::string input = lowerCasedInput(typedLine);
+    game.playerActionLog().push_back(echoOfTypedLine(input));
+    if (game.awaitingInputForForcedBranchingDialogue) {
+        resolveForcedChoice(game, input);
+    } else {
+        handleCommand(game, input);
+    }
+}

@@ -1,0 +1,18 @@
+// Turns a line typed by the player into an action: the echo, then a forced choice's letter or a
+// command with its argument, or a rebuff.
+#pragma once
+
+#include <string>
+
+#include "util/DynamicString.h"
+
+class Game;
+
+// Handles one entered line (the text of the input box when Enter was pressed).
+void processInput(Game& game, const std::string& typedLine);
+
+// The typed line as input handling reads it: every byte lower-cased (only A to Z change).
+std::string lowerCasedInput(std::string line);
+
+// The green echo of a typed line, as it enters the player's action log.
+DynamicString echoOfTypedLine(const std::string& line);

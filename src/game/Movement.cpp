@@ -1,0 +1,174 @@
+// The movement commands: exits, access restrictions, monster encounters and the arrival steps.
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "game/world/components/ExpGainerComponent.h"
+#include "game/world/components/IDNameDescComponent.h"
+#include "game/world/components/InventoryComponent.h"
+#include "game/world/components/KillableComponent.h"
+#include "game/world/Factories.h"
+#include "game/CommandInterpreter.h"
+#include "game/Commands.h"
+#include "game/Game.h"
+#include "game/GlobalFlags.h"
+#include "game/world/LocationManager.h"
+
+using nlohmann::json;
+
+namespace {
+
+// Uses every copy of the required item the player carries. Returns whether access is granted;
+// on refusal the refusal line has been appended.
+bool checkAccess(Game& game, const std::string& destinationID, const json& restriction,
+                 std::vector<DynamicString>& actionLog) {
+    const std::string reqItem = restriction.at("itemRequiredToAccess").get<std::string>();
+    const DynamicString refusal(restriction.at("noAccessMessage").get<std::string>());
+    SPDLOG_DEBUG("Destination [{}] has access requirement: {}", destinationID, reqItem);
+    bool matched = false;
+    bool refused = false;
+    for (world::Entity item : game.registry.get<InventoryComponent>(game.playerEntity).itemsInInventory) {
+        const auto& ids = game.registry.get<IDNameDescComponent>(item);
+        if (ids.id != reqItem) continue;
+        matched = true;
+        if (useItemAndSetUseFlag(game, item, "use")) {
+            SPDLOG_DEBUG("Item {} found in player inventory, granting access.", reqItem);
+            actionLog.emplace_back(fmt::format("{} used.", ids.name));
+        } else {
+            refused = true;
+        }
+    }
+    if (!matched || refused) {
+        SPDLOG_DEBUG("Item {} not found in player inventory, refusing access.", reqItem);
+        actionLog.push_back(refusal);
+        return false;
+    }
+    return true;
+}
+
+void runMonsterEncounter(Game& game, std::vector<DynamicString>& actionLog) {
+    auto& registry = game.registry;
+    auto& random = game.random;
+    const json& node = game.currentLocation.currentNode;
+    if (!node.contains("monsterEncounter") || node.at("monsterEncounter").empty()) return;
+    SPDLOG_DEBUG("This location has a monster encounter.");
+    const json& encounter = node.at("monsterEncounter").at(0);
+    if (!checkJSONNodeForElement(encounter, "chance")) {
+        SPDLOG_DEBUG("No monster chance tag specified. 100% chance of monster encounter");
+    } else {
+        const double chance = encounter.at("chance").get<double>();
+        const int roll = random.randomInt(0, 100);
+        const int threshold = static_cast<int>(chance * 100.0);
+        if (roll <= threshold) {
+            SPDLOG_DEBUG("Monster encounter chance check ({}) rolled true.", chance);
+        } else {
+            SPDLOG_DEBUG("Monster encounter chance check ({}) rolled false. Skipping encounter.", chance);
+            return;
+        }
+    }
+
+    const world::Entity monster = Factories::makeMonster(registry, game.data);
+    const auto& monsterIds = registry.get<IDNameDescComponent>(monster);
+    actionLog.emplace_back(fmt::format("A {} appears! This is: {}", monsterIds.name, monsterIds.desc));
+    const int playerAttackCount = random.randomInt(1, 3);
+    const bool isMonsterKilled = random.randomChance(0.5);
+    for (int i = 0; i < playerAttackCount; ++i) {
+        actionLog.emplace_back(surroundWithColorTag("You attack the monster, hurting it!", RED));
+        if (random.randomChance(0.5)) actionLog.emplace_back(surroundWithColorTag("The monster hits back, drawing blood!", GRAY));
+    }
+    if (isMonsterKilled) {
+        auto& killable = registry.get<KillableComponent>(monster);
+        const int expGain = killable.EXPGrantedOnKill;
+        actionLog.emplace_back(fmt::format("You've killed the monster. You gained {} experience points.", expGain));
+        registry.get<ExpGainerComponent>(game.playerEntity).currentEXP += expGain;
+        if (encounter.contains("setGlobalFlag")) {
+            const json& setting = encounter.at("setGlobalFlag");
+            const std::string flagID = setting.at("flagID").get<std::string>();
+            const bool value = setting.at("valueToSet").get<bool>();
+            game.globalFlagsFromJSON[flagID] = value;
+            SPDLOG_DEBUG("Setting flag {} to {}", flagID, value);
+        }
+    } else {
+        actionLog.emplace_back("The monster got away at the last moment.");
+    }
+}
+
+}  // namespace
+
+void processMovementCommand(Game& game, const std::string& commandID, const std::string& /*argument*/) {
+    auto& actionLog = game.playerActionLog();
+    const Direction commandDirection = json(commandID).get<Direction>();
+    const json& directions = game.currentLocation.currentNode.at("directions");
+    const json* exit = nullptr;
+    for (const auto& candidate : directions) {
+        if (candidate.at("id").get<Direction>() == commandDirection) {
+            exit = &candidate;
+            break;
+        }
+    }
+    if (exit == nullptr) return;
+    const std::string destinationID = exit->at("destinationID").get<std::string>();
+
+    json& locations = game.data.at("locations").at("locationArray");
+    const json& destination = findArrayElementWithKeyValuePair(locations, "id", destinationID);
+    if (&destination == &locations) {  // the list itself comes back when no element matches
+        SPDLOG_ERROR("Destination with id {} not found for access requirement check.", destinationID);
+    } else if (destination.contains("accessRestriction") &&
+               !checkAccess(game, destinationID, destination.at("accessRestriction"), actionLog)) {
+        return;
+    }
+
+    for (const auto& line : game.currentLocation.narrativeInDynamicStrings) game.totalLog.push_back(line);
+    LocationManager::moveToLocation(game, destinationID);
+    for (auto& line : actionLog) game.totalLog.push_back(std::move(line));
+    actionLog.clear();
+    game.actionLogGeneration = Game::nextLogGeneration();
+    ++game.placesEntered;
+    game.currentInputState = DIALOGUE_IN_PROGRESS;
+
+    runMonsterEncounter(game, actionLog);
+    appendConditionalNarratives(game);
+    offerForcedChoices(game);
+    appendSummaryOfCurrentLocationToActionLog(game);
+}
+
+void appendConditionalNarratives(Game& game) {
+    const json& node = game.currentLocation.currentNode;
+    if (!node.contains("narrative_conditional")) return;
+    for (const auto& element : node.at("narrative_conditional")) {
+        const std::string text = element.at("displayNarrative").get<std::string>();
+        SPDLOG_DEBUG("Processing conditional narrative: {}", text);
+        if (checkFlagsArrayAgainstGlobalFlagsJSON(game, element.at("conditionFlags"))) game.totalLog.emplace_back(text);
+    }
+}
+
+void offerForcedChoices(Game& game) {
+    const json& node = game.currentLocation.currentNode;
+    if (!node.contains("force_branching_choices")) return;
+    auto& viableForcedBranchingChoicesByID = game.viableForcedBranchingChoicesByID;
+    viableForcedBranchingChoicesByID.clear();
+    int availableChoiceIndex = 0;
+    for (const auto& option : node.at("force_branching_choices")) {
+        if (!checkFlagsArrayAgainstGlobalFlagsJSON(game, option.at("conditionFlags"))) continue;
+        std::string line(1, static_cast<char>('a' + availableChoiceIndex));
+        line += ") " + option.at("choice_text").get<std::string>();
+        game.currentLocation.narrativeInDynamicStrings.emplace_back(line);
+        ++availableChoiceIndex;
+        viableForcedBranchingChoicesByID.push_back(option.at("id").get<std::string>());
+    }
+    if (viableForcedBranchingChoicesByID.empty()) {
+        // No letter could ever answer an empty choice; leave the player free to go on.
+        SPDLOG_ERROR("Location {} offers a forced choice, but no option's conditions hold; no choice is pending.",
+                     game.currentLocation.id);
+        return;
+    }
+    game.awaitingInputForForcedBranchingDialogue = true;
+}
+
+void appendSummaryOfCurrentLocationToActionLog(Game& game) {
+    const json& directions = game.currentLocation.currentNode.at("directions");
+    if (directions.empty()) return;
+    std::string summary = "There are paths in the following directions: ";
+    for (const auto& exit : directions) summary += exit.at("id").get<std::string>() + ", ";
+    summary.erase(summary.size() - 2);
+    game.playerActionLog().emplace_back(surroundWithColorTag(summary, BROWN));
+}

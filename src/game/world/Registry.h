@@ -1,0 +1,100 @@
+// The entity registry: handles for the player, items, NPCs and monsters, and their components.
+// Entities are never destroyed and handles are never reused, so a handle stays valid for the
+// game. A small registry of our own, with the three operations the game needs (create, emplace,
+// get); a game owns one, and copying it is not allowed (components live behind shared pools).
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
+#include <typeindex>
+#include <vector>
+
+namespace world {
+
+enum class Entity : std::uint32_t {};
+
+// The absence of an entity. Compares equal to no handle that `Registry::create` issues.
+inline constexpr Entity NO_ENTITY = static_cast<Entity>(0xFFFFFFFFu);
+
+class Registry {
+public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    Entity create() {
+        return static_cast<Entity>(nextId_++);
+    }
+
+    // Attaches a component built from `args` (value-initialised without arguments) and returns
+    // it. An entity carries each component type at most once; attaching twice is a programming
+    // error.
+    template <typename Component, typename... Args>
+    Component& emplace(Entity e, Args&&... args) {
+        auto& pool = poolFor<Component>();
+        auto [it, inserted] = pool.try_emplace(e);
+        if (!inserted) fail("emplace", e, typeid(Component).name(), "already has");
+        if constexpr (sizeof...(Args) == 0) {
+            it->second = std::make_unique<Component>();
+        } else {
+            it->second = std::make_unique<Component>(std::forward<Args>(args)...);
+        }
+        return *it->second;
+    }
+
+    // The entity's component of that type. Asking for a component the entity lacks is a
+    // programming error: the program stops with a message naming the entity and the type.
+    template <typename Component>
+    Component& get(Entity e) {
+        auto& pool = poolFor<Component>();
+        auto it = pool.find(e);
+        if (it == pool.end()) fail("get", e, typeid(Component).name(), "has no");
+        return *it->second;
+    }
+
+    template <typename Component>
+    const Component& get(Entity e) const {
+        const auto slot = pools_.find(std::type_index(typeid(Component)));
+        if (slot != pools_.end()) {
+            const auto& pool = *std::any_cast<const std::shared_ptr<Pool<Component>>&>(slot->second);
+            if (auto it = pool.find(e); it != pool.end()) return *it->second;
+        }
+        fail("get", e, typeid(Component).name(), "has no");
+    }
+
+    template <typename Component>
+    bool all_of(Entity e) {
+        auto& pool = poolFor<Component>();
+        return pool.count(e) != 0;
+    }
+
+    std::uint32_t size() const { return nextId_; }
+
+private:
+    // Components live behind unique_ptr so references handed out stay valid when a pool grows.
+    template <typename Component>
+    using Pool = std::unordered_map<Entity, std::unique_ptr<Component>>;
+
+    template <typename Component>
+    Pool<Component>& poolFor() {
+        auto& slot = pools_[std::type_index(typeid(Component))];
+        if (!slot.has_value()) slot = std::make_shared<Pool<Component>>();
+        return *std::any_cast<std::shared_ptr<Pool<Component>>&>(slot);
+    }
+
+    [[noreturn]] static void fail(const char* op, Entity e, const char* type, const char* what) {
+        std::fprintf(stderr, "Registry::%s: entity %u %s component %s\n", op,
+                     static_cast<unsigned>(e), what, type);
+        std::abort();
+    }
+
+    std::uint32_t nextId_ = 0;
+    std::unordered_map<std::type_index, std::any> pools_;
+};
+
+}  // namespace world

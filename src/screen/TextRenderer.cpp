@@ -1,0 +1,175 @@
+// The boxed text renderer: each line is measured first (to find where it wraps), then drawn.
+#include "screen/TextRenderer.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "util/Utf8.h"
+
+namespace {
+
+enum { MEASURE_STATE = 0, DRAW_STATE = 1 };
+
+// How a glyph gets its colour: from a string's colour effect (dynamic strings), or from the
+// selection (plain text).
+struct GlyphColouring {
+    const TextEffectData* colourEffect = nullptr;  // dynamic strings only
+    int positionOffset = 0;                        // byte offset of the drawn text in the whole string
+    bool selectionColoursGlyph = false;            // plain text: selected glyphs take selectTint
+};
+
+Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const platform::Font& font, Rectangle rec, float fontSize,
+                      float spacing, bool wordWrap, Color tint, int selectStart, int selectLength, Color selectTint,
+                      Color selectBackTint, const GlyphColouring& colouring) {
+    const int length = static_cast<int>(text.size());
+    float textOffsetY = 0;
+    float textOffsetX = 0;
+    const float scaleFactor = fontSize / static_cast<float>(font.baseSize);
+    const float lineHeight = static_cast<float>(font.baseSize + font.baseSize / 2) * scaleFactor;
+    const float glyphHeight = static_cast<float>(font.baseSize) * scaleFactor;
+    int state = wordWrap ? MEASURE_STATE : DRAW_STATE;
+    int startLine = -1;
+    int endLine = -1;
+    int lastk = -1;
+
+    for (int i = 0, k = 0; i < length; i++, k++) {
+        int codepointByteCount = 0;
+        const int codepoint = decodeCodepoint(text, static_cast<std::size_t>(i), codepointByteCount);
+        const int index = font.glyphIndex(codepoint);
+        if (codepoint == 0x3f) codepointByteCount = 1;
+        i += codepointByteCount - 1;
+
+        float glyphWidth = 0;
+        if (codepoint != '\n') {
+            const platform::Glyph& glyph = font.glyphs[static_cast<std::size_t>(index)];
+            glyphWidth = glyph.advanceX == 0 ? static_cast<float>(glyph.recWidth) * scaleFactor
+                                             : static_cast<float>(glyph.advanceX) * scaleFactor;
+            if (i + 1 < length) glyphWidth += spacing;
+        }
+
+        if (state == MEASURE_STATE) {
+            if (codepoint == ' ' || codepoint == '\t' || codepoint == '\n') endLine = i;
+            if (textOffsetX + glyphWidth > rec.width) {
+                endLine = endLine < 1 ? i : endLine;
+                if (i == endLine) endLine -= codepointByteCount;
+                if (startLine + codepointByteCount == endLine) endLine = i - codepointByteCount;
+                state = DRAW_STATE;
+            } else if (i + 1 == length) {
+                endLine = i;
+                state = DRAW_STATE;
+            } else if (codepoint == '\n') {
+                state = DRAW_STATE;
+            }
+            if (state == DRAW_STATE) {
+                textOffsetX = 0;
+                i = startLine;
+                glyphWidth = 0;
+                const int tmp = lastk;
+                lastk = k - 1;
+                k = tmp;
+            }
+        } else {
+            if (codepoint == '\n') {
+                if (!wordWrap) {
+                    textOffsetY += lineHeight;
+                    textOffsetX = 0;
+                }
+            } else {
+                if (!wordWrap && textOffsetX + glyphWidth > rec.width) {
+                    textOffsetY += lineHeight;
+                    textOffsetX = 0;
+                }
+                if (textOffsetY + glyphHeight > rec.height) break;
+
+                bool isGlyphSelected = false;
+                if (selectStart >= 0 && k >= selectStart && k < selectStart + selectLength) {
+                    if (textCanvas != nullptr) {
+                        textCanvas->fillRect({rec.x + textOffsetX - 1, rec.y + textOffsetY, glyphWidth, glyphHeight},
+                                             selectBackTint);
+                    }
+                    isGlyphSelected = true;
+                }
+                if (codepoint != ' ' && codepoint != '\t' && textCanvas != nullptr) {
+                    Color colour = tint;
+                    if (colouring.selectionColoursGlyph && isGlyphSelected) colour = selectTint;
+                    if (const TextEffectData* effect = colouring.colourEffect) {
+                        const int p = i + colouring.positionOffset;
+                        if (p >= effect->textPos && p < effect->textPos + effect->effectRange) {
+                            const auto value = static_cast<std::uint32_t>(effect->colorValue);
+                            colour = {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                                      static_cast<std::uint8_t>(value), 255};
+                        } else {
+                            colour = BLACK;
+                        }
+                    }
+                    textCanvas->drawGlyph(font, index, {rec.x + textOffsetX, rec.y + textOffsetY}, fontSize, colour);
+                }
+            }
+
+            if (wordWrap && i == endLine) {
+                textOffsetY += lineHeight;
+                textOffsetX = 0;
+                startLine = endLine;
+                endLine = -1;
+                glyphWidth = 0;
+                selectStart += lastk - k;
+                k = lastk;
+                state = MEASURE_STATE;
+            }
+        }
+
+        // Spaces at the start of a line take no room.
+        if (textOffsetX != 0 || codepoint != ' ') textOffsetX += glyphWidth;
+    }
+    return {textOffsetX, textOffsetY};
+}
+
+// The drawn text ends at the first zero byte, as a C string would.
+std::string_view asCString(std::string_view text) {
+    const auto zero = text.find('\0');
+    return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+}  // namespace
+
+Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const DynamicString& dynamicString,
+                                         const platform::Font& font,
+                                         Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
+                                         int selectStart, int selectLength, Color selectTint, Color selectBackTint,
+                                         int substringIndexStart, int substringIndexEndExclusive) {
+    const std::string_view whole(dynamicString.text);
+    const auto start = static_cast<std::size_t>(std::max(substringIndexStart, 0));
+    if (start >= whole.size() || substringIndexEndExclusive <= substringIndexStart) return {0, 0};
+    // The second bound is an end index; the drawn text has no length limit.
+    const std::size_t end = std::min(whole.size(), static_cast<std::size_t>(substringIndexEndExclusive));
+    GlyphColouring colouring;
+    colouring.colourEffect = findColourEffect(dynamicString);
+    colouring.positionOffset = static_cast<int>(start);
+    return layOutAndDraw(canvas, asCString(whole.substr(start, end - start)), font, rec, fontSize, spacing, wordWrap, tint,
+                         selectStart, selectLength, selectTint, selectBackTint, colouring);
+}
+
+Vector2 DrawTextBoxedSelectable(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize,
+                                float spacing, bool wordWrap, Color tint, int selectStart, int selectLength,
+                                Color selectTint, Color selectBackTint) {
+    GlyphColouring colouring;
+    colouring.selectionColoursGlyph = true;
+    return layOutAndDraw(canvas, std::string_view(text, std::strlen(text)), font, rec, fontSize, spacing, wordWrap, tint,
+                         selectStart, selectLength, selectTint, selectBackTint, colouring);
+}
+
+Vector2 DrawTextBoxed(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize, float spacing,
+                      bool wordWrap, Color tint) {
+    return DrawTextBoxedSelectable(canvas, font, text, rec, fontSize, spacing, wordWrap, tint, 0, 0, WHITE, WHITE);
+}
+
+void drawTextNextLineSubStr(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
+                            Vector2& textOffsetsToUpdate, int startIndex, int endIndexExclusive) {
+    textOffsetsToUpdate = DrawDynamicStringBoxedSelectable(pen.canvas, textToDraw, *pen.font, drawRect, pen.fontSize, 1.0f, true, BLACK,
+                                                           0, 0, WHITE, WHITE, startIndex, endIndexExclusive);
+}
+
+void drawTextNextLine(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
+                      Vector2& textOffsetsToUpdate) {
+    drawTextNextLineSubStr(pen, textToDraw, drawRect, textOffsetsToUpdate, 0, static_cast<int>(textToDraw.text.size()));
+}

@@ -1,0 +1,38 @@
+// Boxed text: word-wrapped, coloured text laid out inside a rectangle, line by line.
+#pragma once
+
+#include "platform/Platform.h"
+#include "util/DynamicString.h"
+
+// The size log entries are drawn at.
+inline constexpr float FONT_SIZE = 15.0f;
+
+// What log entries are drawn with: a font at a size, and a canvas. Without a canvas, text is
+// laid out but not drawn (offsets are still computed).
+struct TextPen {
+    const platform::Font* font = nullptr;
+    platform::Canvas* canvas = nullptr;
+    float fontSize = FONT_SIZE;
+};
+
+// Draws the whole entry word-wrapped inside `drawRect` from its top-left corner; sets
+// `textOffsetsToUpdate` to the offsets where drawing ended (y = height used).
+void drawTextNextLine(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
+                      Vector2& textOffsetsToUpdate);
+
+// The same, for the bytes from `startIndex` up to `endIndexExclusive` (the part revealed so far).
+void drawTextNextLineSubStr(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
+                            Vector2& textOffsetsToUpdate, int startIndex, int endIndexExclusive);
+
+Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const DynamicString& dynamicString,
+                                         const platform::Font& font,
+                                         Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
+                                         int selectStart, int selectLength, Color selectTint, Color selectBackTint,
+                                         int substringIndexStart, int substringIndexEndExclusive);
+
+Vector2 DrawTextBoxedSelectable(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize,
+                                float spacing, bool wordWrap, Color tint, int selectStart, int selectLength,
+                                Color selectTint, Color selectBackTint);
+
+Vector2 DrawTextBoxed(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize, float spacing,
+                      bool wordWrap, Color tint);
