@@ -1,13 +1,12 @@
 // Benchmarks: a frame with a long history, building rich-text lines, and scripted play.
 // Rendering uses SDL's software renderer; no display is needed.
 #include <benchmark/benchmark.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <fstream>
 #include <random>
 #include <sstream>
-
-#include <spdlog/sinks/null_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "TestSupport.h"
 #include "app/Headless.h"
@@ -47,7 +46,8 @@ long residentKilobytes() {
 
 // Typical history text: about 60 bytes, one entry in ten coloured.
 std::string historyText(int i) {
-    static const char* words[] = {"bracken", "stone", "wind", "the", "moor", "a", "curlew", "tor", "beck", "grey", "light", "and"};
+    static const char* words[] = {"bracken", "stone", "wind", "the",  "moor",  "a",
+                                  "curlew",  "tor",   "beck", "grey", "light", "and"};
     std::mt19937 rng(static_cast<unsigned>(i));
     std::string text;
     while (text.size() < 58) text += std::string(words[rng() % 12]) + " ";
@@ -67,7 +67,8 @@ void BM_FrameWithHistory(benchmark::State& state) {
     game->totalLog.reserve(static_cast<std::size_t>(entries));
     for (int i = 0; i < entries; ++i) game->totalLog.emplace_back(historyText(i));
     // Reveal the narration and follow the text to the bottom, as in play.
-    for (int i = 0; i < 200; ++i) runFrame(*game, screen, FrameInput{false, true, "", 0, {}}, &picture.canvas());
+    for (int i = 0; i < 200; ++i)
+        runFrame(*game, screen, FrameInput{false, true, "", 0, {}}, &picture.canvas());
     for (auto _ : state) runFrame(*game, screen, FrameInput{}, &picture.canvas());
     state.counters["resident_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
 }
@@ -75,8 +76,13 @@ void BM_FrameWithHistory(benchmark::State& state) {
 // every entry in every frame (for comparison).
 BENCHMARK(BM_FrameWithHistory)
     ->ArgNames({"entries", "kept"})
-    ->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Args({100000, 1})
-    ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMicrosecond);
 
 // A frame while the player only reads: the window finds it would look the same and runs it
@@ -107,7 +113,9 @@ void BM_BuildDynamicStrings(benchmark::State& state) {
     quietLog();
     std::vector<std::string> texts;
     for (int i = 0; i < 10000; ++i) {
-        texts.push_back(i % 2 == 0 ? historyText(i) : "(shake-text:2)[" + historyText(i) + "] and (text-colour:0x00FF00)[more]");
+        texts.push_back(i % 2 == 0
+                            ? historyText(i)
+                            : "(shake-text:2)[" + historyText(i) + "] and (text-colour:0x00FF00)[more]");
     }
     for (auto _ : state) {
         for (const auto& text : texts) benchmark::DoNotOptimize(turnIntoDynamicString(text));
@@ -118,14 +126,16 @@ BENCHMARK(BM_BuildDynamicStrings)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessThousandCommands(benchmark::State& state) {
     quietLog();
-    static const char* loop[] = {"look", "think", "i", "i a", "talk", "recall", "east", "look", "south", "talk",
-                                 "talk", "north", "west", "help", "xyzzy", "inventory b", "think", "look", "east", "west"};
+    static const char* loop[] = {"look",  "think",       "i",     "i a",  "talk",  "recall", "east",
+                                 "look",  "south",       "talk",  "talk", "north", "west",   "help",
+                                 "xyzzy", "inventory b", "think", "look", "east",  "west"};
     std::string commands;
     for (int i = 0; i < 1000; ++i) commands += std::string(loop[i % 20]) + "\n";
     for (auto _ : state) {
         std::istringstream in(commands);
         std::ostringstream out;
-        runHeadless(StoryFiles::inFolder(scratch().path() / "assets"), HeadlessOptions{}, in, out, Console::discard());
+        runHeadless(StoryFiles::inFolder(scratch().path() / "assets"), HeadlessOptions{}, in, out,
+                    Console::discard());
         quietLog();
         benchmark::DoNotOptimize(out.str().size());
     }

@@ -1,13 +1,13 @@
 // Fuzz target: arbitrary bytes as the story file. Whatever passes the content check must start
 // and survive a few commands, frames and a game over without crashing.
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <spdlog/sinks/null_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "content/ContentCheck.h"
 #include "game/Game.h"
@@ -33,7 +33,8 @@ void frame(Game& game, bool enter, const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
     return 0;
 }
 
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     game.random.reseed(1);
     initGame(game);  // must not throw: the check passed
     spdlog::set_level(spdlog::level::off);
-    for (const char* line : {"", "look", "i", "i a", "talk", "talk", "help", "recall", "think", "north", "a", "east",
-                             "b", "south", "west", "a"}) {
+    for (const char* line : {"", "look", "i", "i a", "talk", "talk", "help", "recall", "think", "north", "a",
+                             "east", "b", "south", "west", "a"}) {
         for (int i = 0; i < 3; ++i) frame(game, false, "");
         frame(game, true, line);
     }

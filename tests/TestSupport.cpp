@@ -1,17 +1,18 @@
 #include "TestSupport.h"
 
-#include <fstream>
-#include <random>
-
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <random>
 
 #include "game/Game.h"
 #include "game/InputHandling.h"
 
 void quietLog() {
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::null_sink_mt>()));
 }
 
 namespace {
@@ -30,7 +31,9 @@ LogCapture::LogCapture() : stream_(std::make_shared<std::ostringstream>()) {
     spdlog::set_default_logger(logger);
 }
 
-LogCapture::~LogCapture() { quietLog(); }
+LogCapture::~LogCapture() {
+    quietLog();
+}
 
 std::vector<std::string> LogCapture::lines() const {
     std::vector<std::string> result;
@@ -40,7 +43,9 @@ std::vector<std::string> LogCapture::lines() const {
     return result;
 }
 
-bool LogCapture::contains(const std::string& line) const { return count(line) > 0; }
+bool LogCapture::contains(const std::string& line) const {
+    return count(line) > 0;
+}
 
 std::size_t LogCapture::count(const std::string& line) const {
     std::size_t n = 0;
@@ -48,18 +53,22 @@ std::size_t LogCapture::count(const std::string& line) const {
     return n;
 }
 
-void LogCapture::clear() { stream_->str(""); }
+void LogCapture::clear() {
+    stream_->str("");
+}
 
 TempDir::TempDir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("brackenmoor-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("brackenmoor-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    if (std::filesystem::exists(path_ / "assets")) std::filesystem::permissions(path_ / "assets", std::filesystem::perms::owner_all, ec);
+    if (std::filesystem::exists(path_ / "assets"))
+        std::filesystem::permissions(path_ / "assets", std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(path_, ec);
 }
 
@@ -81,7 +90,8 @@ std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-std::unique_ptr<Game> startGame(const TempDir& dir, const nlohmann::json& content, const nlohmann::json& save) {
+std::unique_ptr<Game> startGame(const TempDir& dir, const nlohmann::json& content,
+                                const nlohmann::json& save) {
     const auto assets = dir.path() / "assets";
     writeFile(assets / "raw.json", content.dump(2));
     if (!save.is_null()) writeFile(assets / "save.json", save.dump(4));
@@ -91,7 +101,9 @@ std::unique_ptr<Game> startGame(const TempDir& dir, const nlohmann::json& conten
     return game;
 }
 
-void typeLine(Game& game, const std::string& line) { processInput(game, line); }
+void typeLine(Game& game, const std::string& line) {
+    processInput(game, line);
+}
 
 std::vector<std::string> texts(const std::vector<DynamicString>& log) {
     std::vector<std::string> result;

@@ -4,11 +4,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/Game.h"
 #include "platform/Platform.h"
@@ -19,7 +18,7 @@ void quietLog();
 
 // Captures every log line ("[level] message") while it lives.
 class LogCapture {
-public:
+   public:
     LogCapture();
     ~LogCapture();
     std::vector<std::string> lines() const;
@@ -27,20 +26,20 @@ public:
     std::size_t count(const std::string& line) const;
     void clear();
 
-private:
+   private:
     std::shared_ptr<std::ostringstream> stream_;
 };
 
 // A fresh temporary folder, removed with the object.
 class TempDir {
-public:
+   public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+   private:
     std::filesystem::path path_;
 };
 

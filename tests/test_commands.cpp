@@ -1,15 +1,15 @@
 // Input handling and the command interpreter, driven through a typed line and Enter.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "TestSupport.h"
+#include "game/CommandInterpreter.h"
+#include "game/Commands.h"
+#include "game/Game.h"
 #include "game/world/components/ExpGainerComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
 #include "game/world/components/InventoryComponent.h"
-#include "game/Game.h"
-#include <sstream>
-
-#include "game/CommandInterpreter.h"
-#include "game/Commands.h"
 #include "util/CommandParser.h"
 
 using nlohmann::json;
@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 namespace {
 
 class CommandTest : public testing::Test {
-protected:
+   protected:
     void start() { game = startGame(dir, story); }
     Lines actionLog() { return texts(game->playerActionLog()); }
     // What the last command added to the action log.
@@ -52,8 +52,10 @@ struct SplitCase {
 };
 
 TEST_F(CommandTest, CommandWordAndArgument) {
-    story["commands"]["commandArray"].push_back({{"id", "THINK"}, {"textTriggers", {"pick up"}}, {"usage", ""}});
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "THINK"}, {"result_message", "Hmm."}});
+    story["commands"]["commandArray"].push_back(
+        {{"id", "THINK"}, {"textTriggers", {"pick up"}}, {"usage", ""}});
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
+        {{"id", "THINK"}, {"result_message", "Hmm."}});
     start();
     const std::vector<SplitCase> cases{
         {"", {">", "That means nothing here."}},
@@ -88,17 +90,20 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
     game->playerActionLog().clear();
     processPlayerCommand(*game, "HELP", "");
     const auto& log = game->playerActionLog();
-    EXPECT_EQ(texts(log), (Lines{"You can type these commands:", "", "LOOK:", "U", "Other ways to use this command are: look, l",
-                                 "", "HELP:", "Help.", "Other ways to use this command are"}));
+    EXPECT_EQ(texts(log), (Lines{"You can type these commands:", "", "LOOK:", "U",
+                                 "Other ways to use this command are: look, l", "", "HELP:", "Help.",
+                                 "Other ways to use this command are"}));
     EXPECT_EQ(colourOf(log[2]), 0xE62937);
     EXPECT_EQ(colourOf(log[3]), -1);
     EXPECT_EQ(colourOf(log[4]), 0x828282);
 }
 
 TEST_F(CommandTest, RecallRepeatsTheNarrationWithoutColours) {
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "RECALL"}, {"result_message", "You remember."}});
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
+        {{"id", "RECALL"}, {"result_message", "You remember."}});
     start();
-    EXPECT_EQ(typed("recall"), (Lines{">recall", "You remember.", "You wake in a cold cave.", "Light comes from the north."}));
+    EXPECT_EQ(typed("recall"),
+              (Lines{">recall", "You remember.", "You wake in a cold cave.", "Light comes from the north."}));
     EXPECT_EQ(colourOf(game->playerActionLog()[2]), -1);
 }
 
@@ -107,12 +112,15 @@ TEST_F(CommandTest, InventoryListingAndViewing) {
     LogCapture log;
     EXPECT_EQ(typed("i"), (Lines{">i", "a) Lamp b) Iron key "}));
     EXPECT_TRUE(log.contains("[debug] Got player inventory string a) Lamp b) Iron key "));
-    EXPECT_EQ(typed("i a"), (Lines{">i a", "This is a Lamp. A tin lamp.", "It feels meaningful that you've taken a look at this item."}));
+    EXPECT_EQ(typed("i a"), (Lines{">i a", "This is a Lamp. A tin lamp.",
+                                   "It feels meaningful that you've taken a look at this item."}));
     EXPECT_TRUE(game->globalFlagsFromJSON.at("LAMP_LIT"));
-    EXPECT_EQ(typed("i b"), (Lines{">i b", "This is a Iron key. Heavy and cold.", "This item can't be used right now."}));
+    EXPECT_EQ(typed("i b"),
+              (Lines{">i b", "This is a Iron key. Heavy and cold.", "This item can't be used right now."}));
     EXPECT_FALSE(game->globalFlagsFromJSON.at("GATE_OPEN"));
     bool sawError = false;
-    for (const auto& l : log.lines()) sawError |= l.rfind("[error] Item Iron key cannot be used for action type view", 0) == 0;
+    for (const auto& l : log.lines())
+        sawError |= l.rfind("[error] Item Iron key cannot be used for action type view", 0) == 0;
     EXPECT_TRUE(sawError);
     EXPECT_EQ(typed("i c"), (Lines{">i c"}));
     EXPECT_TRUE(log.contains("[debug] Looking for index 2 of inventory (char value c)"));
@@ -121,7 +129,8 @@ TEST_F(CommandTest, InventoryListingAndViewing) {
 }
 
 TEST_F(CommandTest, InventoryOfferedToTheLocationAfterItsOwnOutput) {
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "INVENTORY"}, {"result_message", "Pockets."}});
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
+        {{"id", "INVENTORY"}, {"result_message", "Pockets."}});
     story["initialInventoryLoadout"] = json::array();
     start();
     EXPECT_EQ(typed("inventory"), (Lines{">inventory", "", "Pockets."}));
@@ -135,21 +144,25 @@ TEST_F(CommandTest, LookAndThinkFallBackToStockTexts) {
 }
 
 TEST_F(CommandTest, TalkThroughLinesAndAGift) {
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "TALK"}, {"result_message", "Echo."}});
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
+        {{"id", "TALK"}, {"result_message", "Echo."}});
     start();
     EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Hello."}));
     EXPECT_EQ(colourOf(game->playerActionLog()[2]), 0x828282);
-    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Take this ring.", "Ring added to inventory."}));
+    EXPECT_EQ(typed("talk"),
+              (Lines{">talk", "Echo.", "The hermit says:", "Take this ring.", "Ring added to inventory."}));
     EXPECT_EQ(colourOf(game->playerActionLog().back()), 0xE62937);
     LogCapture log;
     EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
     EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
     EXPECT_EQ(log.count("[debug] NPC dialogue limit reached. Repeating last line. (Talk index: 2)"), 2u);
-    EXPECT_EQ(typed("i c"), (Lines{">i c", "This is a Ring. A copper ring.", "It feels meaningful that you've taken a look at this item."}));
+    EXPECT_EQ(typed("i c"), (Lines{">i c", "This is a Ring. A copper ring.",
+                                   "It feels meaningful that you've taken a look at this item."}));
 }
 
 TEST_F(CommandTest, OnlyTheFirstNpcAnswersAndNoNpcGivesTheStockText) {
-    story["npcs"]["npcArray"].push_back({{"id", "CROW"}, {"name", "crow"}, {"desc", ""}, {"dialogue", {"Caw."}}});
+    story["npcs"]["npcArray"].push_back(
+        {{"id", "CROW"}, {"name", "crow"}, {"desc", ""}, {"dialogue", {"Caw."}}});
     location("CAVE_SPAWN_POINT")["npcs"] = json::parse(R"([{"id": "CROW"}, {"id": "HERMIT"}])");
     start();
     EXPECT_EQ(typed("talk"), (Lines{">talk", "The crow says:", "Caw."}));
@@ -162,8 +175,8 @@ TEST_F(CommandTest, MovingFilesHistoryAndSummarisesExits) {
     typed("look");
     typed("north");
     EXPECT_EQ(game->currentLocation.id, "MOOR");
-    EXPECT_EQ(texts(game->totalLog), (Lines{"You wake in a cold cave.", "Light comes from the north.", ">look",
-                                      "Drips fall from the roof.", ">north"}));
+    EXPECT_EQ(texts(game->totalLog), (Lines{"You wake in a cold cave.", "Light comes from the north.",
+                                            ">look", "Drips fall from the roof.", ">north"}));
     EXPECT_EQ(actionLog(), (Lines{"There are paths in the following directions: SOUTH, EAST"}));
     EXPECT_EQ(colourOf(game->playerActionLog()[0]), 0x7F6A4F);
     EXPECT_EQ(game->placesEntered, 1u);
@@ -177,8 +190,8 @@ TEST_F(CommandTest, NoExitThatWayDoesNothing) {
 }
 
 TEST_F(CommandTest, LowerCaseExitIsListedButNeverTaken) {
-    location("CAVE_SPAWN_POINT")["directions"] = json::parse(
-        R"([{"id": "north", "destinationID": "MOOR"}, {"id": "EAST", "destinationID": "MOOR"}])");
+    location("CAVE_SPAWN_POINT")["directions"] =
+        json::parse(R"([{"id": "north", "destinationID": "MOOR"}, {"id": "EAST", "destinationID": "MOOR"}])");
     location("MOOR")["directions"].push_back({{"id", "north"}, {"destinationID", "CAVE_SPAWN_POINT"}});
     start();
     typed("north");
@@ -233,8 +246,10 @@ TEST_F(CommandTest, WrongActionTypeRefusesAccess) {
 }
 
 TEST_F(CommandTest, ForcedChoice) {
-    location("GATE")["force_branching_choices"].insert(location("GATE")["force_branching_choices"].begin(),
-        json::parse(R"({"id": "HIDDEN", "conditionFlags": [{"NEVER": true}], "choice_text": "Hidden.", "action_text": "", "force_move_to_location": "MOOR"})"));
+    location("GATE")["force_branching_choices"].insert(
+        location("GATE")["force_branching_choices"].begin(),
+        json::parse(
+            R"({"id": "HIDDEN", "conditionFlags": [{"NEVER": true}], "choice_text": "Hidden.", "action_text": "", "force_move_to_location": "MOOR"})"));
     start();
     typed("north");
     typed("east");
@@ -271,13 +286,16 @@ TEST_F(CommandTest, VariableIsSavedOnlyWithBothKeys) {
 }
 
 TEST_F(CommandTest, ForcedChoiceWithoutOfferedOptionsLeavesPlayFree) {
-    for (auto& option : location("GATE")["force_branching_choices"]) option["conditionFlags"] = json::parse(R"([{"NEVER": true}])");
+    for (auto& option : location("GATE")["force_branching_choices"])
+        option["conditionFlags"] = json::parse(R"([{"NEVER": true}])");
     start();
     LogCapture log;
     typed("north");
     typed("east");
     EXPECT_FALSE(game->awaitingInputForForcedBranchingDialogue);
-    EXPECT_TRUE(log.contains("[error] Location GATE offers a forced choice, but no option's conditions hold; no choice is pending."));
+    EXPECT_TRUE(
+        log.contains("[error] Location GATE offers a forced choice, but no option's conditions hold; no "
+                     "choice is pending."));
     typed("west");
     EXPECT_EQ(game->currentLocation.id, "MOOR");
 }
@@ -312,14 +330,17 @@ TEST_F(CommandTest, MonsterEncounters) {
         const long attacks = std::count(out.begin(), out.end(), "You attack the monster, hurting it!");
         EXPECT_GE(attacks, 1);
         EXPECT_LE(attacks, 3);
-        const bool killed = std::count(out.begin(), out.end(), "You've killed the monster. You gained 7 experience points.") == 1;
-        const bool escaped = std::count(out.begin(), out.end(), "The monster got away at the last moment.") == 1;
+        const bool killed = std::count(out.begin(), out.end(),
+                                       "You've killed the monster. You gained 7 experience points.") == 1;
+        const bool escaped =
+            std::count(out.begin(), out.end(), "The monster got away at the last moment.") == 1;
         EXPECT_NE(killed, escaped) << c.name;
         EXPECT_EQ(game->registry.get<ExpGainerComponent>(game->playerEntity).currentEXP, killed ? 7 : 0);
         if (c.encounter[0].contains("setGlobalFlag")) {
             EXPECT_EQ(game->globalFlagsFromJSON.count("ADDER_DEAD"), killed ? 1u : 0u);
             if (!c.encounter[0].contains("chance")) {
-                EXPECT_TRUE(log.contains("[debug] No monster chance tag specified. 100% chance of monster encounter"));
+                EXPECT_TRUE(log.contains(
+                    "[debug] No monster chance tag specified. 100% chance of monster encounter"));
             }
         }
     }
@@ -336,7 +357,8 @@ TEST_F(CommandTest, EncounterChanceThresholdIsTruncated) {
     const int arrivals = 2000;
     LogCapture log;
     for (int i = 0; i < arrivals; ++i) typed("north");
-    for (const auto& line : log.lines()) fights += line == "[debug] Monster encounter chance check (0.29) rolled true." ? 1 : 0;
+    for (const auto& line : log.lines())
+        fights += line == "[debug] Monster encounter chance check (0.29) rolled true." ? 1 : 0;
     // 29 of 101 rolls (0..28) start a fight: about 574 of 2000; 30 of 101 would be about 594.
     EXPECT_NEAR(fights, arrivals * 29 / 101, 60);
     EXPECT_EQ(static_cast<int>(0.29 * 100.0), 28);
@@ -349,14 +371,18 @@ TEST_F(CommandTest, SameSeedSameFight) {
         start();
         game->random.reseed(42);
         typed("north");
-        if (run == 0) first = actionLog();
-        else EXPECT_EQ(actionLog(), first);
+        if (run == 0)
+            first = actionLog();
+        else
+            EXPECT_EQ(actionLog(), first);
     }
 }
 
 TEST_F(CommandTest, UnknownCommandIdIsLoggedAndOfferedToTheLocation) {
-    story["commands"]["commandArray"].push_back({{"id", "PRAY"}, {"textTriggers", {"pray"}}, {"usage", "Pray."}});
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back({{"id", "PRAY"}, {"result_message", "Amen."}});
+    story["commands"]["commandArray"].push_back(
+        {{"id", "PRAY"}, {"textTriggers", {"pray"}}, {"usage", "Pray."}});
+    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
+        {{"id", "PRAY"}, {"result_message", "Amen."}});
     start();
     LogCapture log;
     EXPECT_EQ(typed("pray"), (Lines{">pray", "Amen."}));
@@ -378,7 +404,10 @@ TEST(Vocabulary, ListingAndLookups) {
     CommandParser parser(content, Console(captured));
     const std::string listing = captured.str();
     EXPECT_EQ(listing.rfind("key: 0, value:{\"id\":\"LOOK\",\"textTriggers\":[\"look\",\"l\"]}\n", 0), 0u);
-    EXPECT_NE(listing.find("Command strings loaded.\n[EMPTY] = ; [HELP] =  help h; [LOOK] =  look; [TALK] =  l Look; "), std::string::npos);
+    EXPECT_NE(
+        listing.find(
+            "Command strings loaded.\n[EMPTY] = ; [HELP] =  help h; [LOOK] =  look; [TALK] =  l Look; "),
+        std::string::npos);
     EXPECT_EQ(parser.getCommandString("look"), "LOOK");
     EXPECT_EQ(parser.getCommandString("l"), "TALK");  // the later LOOK entry replaced the earlier one
     EXPECT_EQ(parser.getCommandString("Look"), "TALK");

@@ -39,56 +39,116 @@ const std::string L = "/locations/locationArray/";
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenContent,
     testing::Values(
-        BrokenCase{"ExitIdNotAString", R"([{"op": "replace", "path": "/locations/locationArray/0/directions/0/id", "value": 4}])",
+        BrokenCase{"ExitIdNotAString",
+                   R"([{"op": "replace", "path": "/locations/locationArray/0/directions/0/id", "value": 4}])",
                    {"raw.json: " + L + "0/directions/0/id: error: must be a string (found the number 4)",
                     "raw.json: " + L + "1/id: warning: no exit or choice leads to the location \"HALL\""}},
-        BrokenCase{"MissingStartKey", R"([{"op": "remove", "path": "/gameStartLocation"}])",
+        BrokenCase{"MissingStartKey",
+                   R"([{"op": "remove", "path": "/gameStartLocation"}])",
                    {"raw.json: /gameStartLocation: error: required key is missing"}},
-        BrokenCase{"NoCave", R"([{"op": "replace", "path": "/locations/locationArray/0/id", "value": "CAVE"}])",
-                   {"raw.json: /locations/locationArray: error: no location has the id \"CAVE_SPAWN_POINT\", where every story starts",
-                    "raw.json: " + L + "1/directions/0/destinationID: warning: no location has the id \"CAVE_SPAWN_POINT\"; this way leads nowhere",
+        BrokenCase{"NoCave",
+                   R"([{"op": "replace", "path": "/locations/locationArray/0/id", "value": "CAVE"}])",
+                   {"raw.json: /locations/locationArray: error: no location has the id \"CAVE_SPAWN_POINT\", "
+                    "where every story starts",
+                    "raw.json: " + L +
+                        "1/directions/0/destinationID: warning: no location has the id \"CAVE_SPAWN_POINT\"; "
+                        "this way leads nowhere",
                     "raw.json: " + L + "0/id: warning: no exit or choice leads to the location \"CAVE\""}},
-        BrokenCase{"EmptyStockList", R"([{"op": "replace", "path": "/randomRebuff", "value": []}])",
-                   {"raw.json: /randomRebuff: error: must hold at least one string (one is drawn at random)"}},
-        BrokenCase{"ValueToSetNotBoolean", R"([{"op": "replace", "path": "/locations/locationArray/2/location-specific-commands/0/setGlobalFlag/valueToSet", "value": 1}])",
-                   {"raw.json: " + L + "2/location-specific-commands/0/setGlobalFlag/valueToSet: error: must be a boolean (true or false) (found the number 1)"}},
-        BrokenCase{"NpcWithoutLines", R"([{"op": "replace", "path": "/npcs/npcArray/0/dialogue", "value": []}])",
-                   {"raw.json: /npcs/npcArray/0/dialogue: error: \"OWL\" stands first in a location and can be talked to, but has no line"}},
-        BrokenCase{"HandedOutItemWithoutRecord", R"([{"op": "replace", "path": "/initialInventoryLoadout/0/id", "value": "LAMP"}])",
+        BrokenCase{
+            "EmptyStockList",
+            R"([{"op": "replace", "path": "/randomRebuff", "value": []}])",
+            {"raw.json: /randomRebuff: error: must hold at least one string (one is drawn at random)"}},
+        BrokenCase{
+            "ValueToSetNotBoolean",
+            R"([{"op": "replace", "path": "/locations/locationArray/2/location-specific-commands/0/setGlobalFlag/valueToSet", "value": 1}])",
+            {"raw.json: " + L +
+             "2/location-specific-commands/0/setGlobalFlag/valueToSet: error: must be a boolean (true or "
+             "false) (found the number 1)"}},
+        BrokenCase{"NpcWithoutLines",
+                   R"([{"op": "replace", "path": "/npcs/npcArray/0/dialogue", "value": []}])",
+                   {"raw.json: /npcs/npcArray/0/dialogue: error: \"OWL\" stands first in a location and can "
+                    "be talked to, but has no line"}},
+        BrokenCase{"HandedOutItemWithoutRecord",
+                   R"([{"op": "replace", "path": "/initialInventoryLoadout/0/id", "value": "LAMP"}])",
                    {"raw.json: /initialInventoryLoadout/0/id: warning: no item has the id \"LAMP\"",
-                    "raw.json: /initialInventoryLoadout/0/id: error: the item \"LAMP\" is handed out but has no record; viewing it in the inventory would fail"}},
-        BrokenCase{"RequiredItemWithoutUseRule", R"([{"op": "remove", "path": "/items/itemsArray/0/setGlobalFlagOnUse"}])",
-                   {"raw.json: /items/itemsArray/0/setGlobalFlagOnUse: error: required key is missing: the item \"KEY\" is handed out and will be viewed",
-                    "raw.json: /items/itemsArray/0/setGlobalFlagOnUse: error: required key is missing: the item \"KEY\" is required for access and will be used"}},
-        BrokenCase{"BadColourValue", R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_first_visit", "value": "(text-colour:red)[x]"}])",
-                   {"raw.json: " + L + "1/narrative_first_visit: error: the colour value \"red\" is not a hexadecimal number (0xRRGGBB) that fits a 32-bit integer"}},
-        BrokenCase{"BadShakeValue", R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(shake-text:99999999999)[x]"}])",
-                   {"raw.json: /genericHelpMessage: error: the shake value \"99999999999\" is not a whole number that fits a 32-bit integer"}},
-        BrokenCase{"SecondColourTagHasNoEffect", R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(text-colour:0x112233)[a] (text-colour:0x445566)[b]"}])",
-                   {"raw.json: /genericHelpMessage: warning: 2 colour tags in one text: only the first one has an effect"}},
-        BrokenCase{"ExitToUnknownLocation", R"([{"op": "replace", "path": "/locations/locationArray/1/directions/0/destinationID", "value": "VOID"}])",
-                   {"raw.json: " + L + "1/directions/0/destinationID: warning: no location has the id \"VOID\"; this way leads nowhere"}},
-        BrokenCase{"ExitIdNotADirection", R"([{"op": "add", "path": "/locations/locationArray/1/directions/-", "value": {"id": "north", "destinationID": "CAVE_SPAWN_POINT"}}])",
-                   {"raw.json: " + L + "1/directions/1/id: warning: \"north\" is not NORTH, SOUTH, EAST or WEST; this exit can never be taken"}},
-        BrokenCase{"UpperCaseTrigger", R"([{"op": "add", "path": "/commands/commandArray/0/textTriggers/-", "value": "Look"}])",
-                   {"raw.json: /commands/commandArray/0/textTriggers/1: warning: \"Look\" has an upper-case letter and never matches: typed lines are lower-cased"}},
-        BrokenCase{"FlagNeverSet", R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_conditional/0/conditionFlags/0", "value": {"GHOST": true}}])",
-                   {"raw.json: " + L + "1/narrative_conditional/0/conditionFlags/0/GHOST: warning: the flag \"GHOST\" is tested but never set (not in \"globalFlags\" nor set by anything)"}},
-        BrokenCase{"ChanceOutOfRange", R"([{"op": "replace", "path": "/locations/locationArray/1/monsterEncounter/0/chance", "value": 1.5}])",
-                   {"raw.json: " + L + "1/monsterEncounter/0/chance: warning: 1.5 is outside 0 to 1"}},
-        BrokenCase{"DuplicateItem", R"([{"op": "add", "path": "/items/itemsArray/-", "value": {"id": "KEY", "name": "k", "desc": ""}}])",
-                   {"raw.json: /items/itemsArray/1/id: warning: the item \"KEY\" is also defined at /items/itemsArray/0"}},
-        BrokenCase{"GiftNeverReached", R"([{"op": "add", "path": "/npcs/npcArray/0/grant_dialogue_gift", "value": {"timesRequiredToTalk": 2, "item_id": "KEY"}}])",
-                   {"raw.json: /npcs/npcArray/0/grant_dialogue_gift/timesRequiredToTalk: warning: talk 2 is never reached: gifts come on talks 1 to 1 (the last line repeats without gifts)"}},
-        BrokenCase{"UnknownNpc", R"([{"op": "add", "path": "/locations/locationArray/1/npcs/-", "value": {"id": "GHOST"}}])",
-                   {"raw.json: " + L + "1/npcs/0/id: warning: no NPC has the id \"GHOST\""}},
-        BrokenCase{"MonsterWithoutRecord", R"([{"op": "replace", "path": "/monsters/monsterArray", "value": []}])",
-                   {"raw.json: /monsters/monsterArray: error: must hold a monster record: every encounter makes its monster from the first"}},
-        BrokenCase{"ChoiceWithoutAction", R"([{"op": "remove", "path": "/locations/locationArray/1/force_branching_choices/0/action_text"}])",
-                   {"raw.json: " + L + "1/force_branching_choices/0/action_text: error: required key is missing"}},
-        BrokenCase{"SeveralProblemsAtOnce", R"([{"op": "remove", "path": "/locations/locationArray/0/name"}, {"op": "replace", "path": "/globalFlags/DOOR_OPEN", "value": "no"}])",
-                   {"raw.json: /globalFlags/DOOR_OPEN: error: must be a boolean (true or false) (found the string \"no\")",
-                    "raw.json: " + L + "0/name: error: required key is missing"}}),
+                    "raw.json: /initialInventoryLoadout/0/id: error: the item \"LAMP\" is handed out but has "
+                    "no record; viewing it in the inventory would fail"}},
+        BrokenCase{"RequiredItemWithoutUseRule",
+                   R"([{"op": "remove", "path": "/items/itemsArray/0/setGlobalFlagOnUse"}])",
+                   {"raw.json: /items/itemsArray/0/setGlobalFlagOnUse: error: required key is missing: the "
+                    "item \"KEY\" is handed out and will be viewed",
+                    "raw.json: /items/itemsArray/0/setGlobalFlagOnUse: error: required key is missing: the "
+                    "item \"KEY\" is required for access and will be used"}},
+        BrokenCase{
+            "BadColourValue",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_first_visit", "value": "(text-colour:red)[x]"}])",
+            {"raw.json: " + L +
+             "1/narrative_first_visit: error: the colour value \"red\" is not a hexadecimal number "
+             "(0xRRGGBB) that fits a 32-bit integer"}},
+        BrokenCase{
+            "BadShakeValue",
+            R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(shake-text:99999999999)[x]"}])",
+            {"raw.json: /genericHelpMessage: error: the shake value \"99999999999\" is not a whole number "
+             "that fits a 32-bit integer"}},
+        BrokenCase{
+            "SecondColourTagHasNoEffect",
+            R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(text-colour:0x112233)[a] (text-colour:0x445566)[b]"}])",
+            {"raw.json: /genericHelpMessage: warning: 2 colour tags in one text: only the first one has an "
+             "effect"}},
+        BrokenCase{
+            "ExitToUnknownLocation",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/directions/0/destinationID", "value": "VOID"}])",
+            {"raw.json: " + L +
+             "1/directions/0/destinationID: warning: no location has the id \"VOID\"; this way leads "
+             "nowhere"}},
+        BrokenCase{
+            "ExitIdNotADirection",
+            R"([{"op": "add", "path": "/locations/locationArray/1/directions/-", "value": {"id": "north", "destinationID": "CAVE_SPAWN_POINT"}}])",
+            {"raw.json: " + L +
+             "1/directions/1/id: warning: \"north\" is not NORTH, SOUTH, EAST or WEST; this exit can never "
+             "be taken"}},
+        BrokenCase{"UpperCaseTrigger",
+                   R"([{"op": "add", "path": "/commands/commandArray/0/textTriggers/-", "value": "Look"}])",
+                   {"raw.json: /commands/commandArray/0/textTriggers/1: warning: \"Look\" has an upper-case "
+                    "letter and never matches: typed lines are lower-cased"}},
+        BrokenCase{
+            "FlagNeverSet",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_conditional/0/conditionFlags/0", "value": {"GHOST": true}}])",
+            {"raw.json: " + L +
+             "1/narrative_conditional/0/conditionFlags/0/GHOST: warning: the flag \"GHOST\" is tested but "
+             "never set (not in \"globalFlags\" nor set by anything)"}},
+        BrokenCase{
+            "ChanceOutOfRange",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/monsterEncounter/0/chance", "value": 1.5}])",
+            {"raw.json: " + L + "1/monsterEncounter/0/chance: warning: 1.5 is outside 0 to 1"}},
+        BrokenCase{
+            "DuplicateItem",
+            R"([{"op": "add", "path": "/items/itemsArray/-", "value": {"id": "KEY", "name": "k", "desc": ""}}])",
+            {"raw.json: /items/itemsArray/1/id: warning: the item \"KEY\" is also defined at "
+             "/items/itemsArray/0"}},
+        BrokenCase{
+            "GiftNeverReached",
+            R"([{"op": "add", "path": "/npcs/npcArray/0/grant_dialogue_gift", "value": {"timesRequiredToTalk": 2, "item_id": "KEY"}}])",
+            {"raw.json: /npcs/npcArray/0/grant_dialogue_gift/timesRequiredToTalk: warning: talk 2 is never "
+             "reached: gifts come on talks 1 to 1 (the last line repeats without gifts)"}},
+        BrokenCase{
+            "UnknownNpc",
+            R"([{"op": "add", "path": "/locations/locationArray/1/npcs/-", "value": {"id": "GHOST"}}])",
+            {"raw.json: " + L + "1/npcs/0/id: warning: no NPC has the id \"GHOST\""}},
+        BrokenCase{"MonsterWithoutRecord",
+                   R"([{"op": "replace", "path": "/monsters/monsterArray", "value": []}])",
+                   {"raw.json: /monsters/monsterArray: error: must hold a monster record: every encounter "
+                    "makes its monster from the first"}},
+        BrokenCase{
+            "ChoiceWithoutAction",
+            R"([{"op": "remove", "path": "/locations/locationArray/1/force_branching_choices/0/action_text"}])",
+            {"raw.json: " + L + "1/force_branching_choices/0/action_text: error: required key is missing"}},
+        BrokenCase{
+            "SeveralProblemsAtOnce",
+            R"([{"op": "remove", "path": "/locations/locationArray/0/name"}, {"op": "replace", "path": "/globalFlags/DOOR_OPEN", "value": "no"}])",
+            {"raw.json: /globalFlags/DOOR_OPEN: error: must be a boolean (true or false) (found the string "
+             "\"no\")",
+             "raw.json: " + L + "0/name: error: required key is missing"}}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 TEST(SaveCheck, EndingsAgainstTheContent) {
@@ -99,18 +159,26 @@ TEST(SaveCheck, EndingsAgainstTheContent) {
     }
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "save.json: /BAD: error: must be a boolean (true or false) (found the number 3)",
-                         "save.json: /BAD: warning: no choice of the content sets ENDING_TYPE to \"BAD\"; this ending cannot be reached",
-                         "save.json: /LOST: warning: no choice of the content sets ENDING_TYPE to \"LOST\"; this ending cannot be reached"}));
+                         "save.json: /BAD: warning: no choice of the content sets ENDING_TYPE to \"BAD\"; "
+                         "this ending cannot be reached",
+                         "save.json: /LOST: warning: no choice of the content sets ENDING_TYPE to \"LOST\"; "
+                         "this ending cannot be reached"}));
     lines.clear();
-    for (const auto& p : checkSaveRecord(json::object(), content)) lines.push_back(formatProblem("save.json", p));
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "save.json: /OUT: warning: the ending \"OUT\" (set at /locations/locationArray/1/force_branching_choices/0/save_variable_value in the content) is not listed, so reaching it is never recorded"}));
+    for (const auto& p : checkSaveRecord(json::object(), content))
+        lines.push_back(formatProblem("save.json", p));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{"save.json: /OUT: warning: the ending \"OUT\" (set at "
+                                  "/locations/locationArray/1/force_branching_choices/0/save_variable_value "
+                                  "in the content) is not listed, so reaching it is never recorded"}));
     EXPECT_EQ(countErrors(checkSaveRecord(json::array(), content)), 1u);
 }
 
 TEST(ContentCheck, ArbitraryDocumentsNeverThrow) {
-    for (const char* text : {"null", "[]", "3", "\"x\"", "{\"locations\": 1}", "{\"commands\": {\"commandArray\": [1, {\"id\": 2}]}}",
-                             "{\"locations\": {\"locationArray\": [{\"id\": \"CAVE_SPAWN_POINT\", \"npcs\": 7, \"directions\": [null]}]}}"}) {
+    for (const char* text : {"null", "[]", "3", "\"x\"", "{\"locations\": 1}",
+                             "{\"commands\": {\"commandArray\": [1, {\"id\": 2}]}}",
+                             "{\"locations\": {\"locationArray\": [{\"id\": \"CAVE_SPAWN_POINT\", \"npcs\": "
+                             "7, \"directions\": [null]}]}}"}) {
         EXPECT_NO_THROW(checkContent(json::parse(text))) << text;
         EXPECT_GT(countErrors(checkContent(json::parse(text))), 0u) << text;
     }

@@ -1,7 +1,7 @@
 // The frame loop: reveal speed, handing over to the input box, scrolling, and the drawn screen.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "TestSupport.h"
 #include "app/WindowMode.h"
@@ -14,7 +14,7 @@ using nlohmann::json;
 namespace {
 
 class FrameTest : public testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         builtIn = testFont();
         ASSERT_NE(builtIn, nullptr);
@@ -76,7 +76,7 @@ TEST_F(FrameTest, SpaceHeldToContinueDoesNotTypeIntoTheBox) {
     for (int i = 0; i < 400; ++i) frame(FrameInput{false, true, " ", 0, {}});  // key repeat types spaces
     EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
     EXPECT_EQ(box(), "");
-    frame(FrameInput{false, false, "", 0, {}});  // released
+    frame(FrameInput{false, false, "", 0, {}});         // released
     frame(FrameInput{false, true, "go north", 0, {}});  // a space typed on purpose counts
     EXPECT_EQ(box(), "go north");
 }
@@ -171,8 +171,12 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Fo
     auto frame = [&](FrameInput input = {}) { runFrame(*game, screen, input, &picture.canvas()); };
     for (int i = 0; i < 3000; ++i) {
         std::string text = "Entry " + std::to_string(i) + ": the bracken bends under the wind on the moor";
-        if (i % 10 == 0) text = "Entry " + std::to_string(i) + " has (text-colour:0xAA2222)[a red stretch] in it";
-        if (i % 97 == 0) text += "\nand a second line, and then a long run of words that has to wrap at the right edge of the panel";
+        if (i % 10 == 0)
+            text = "Entry " + std::to_string(i) + " has (text-colour:0xAA2222)[a red stretch] in it";
+        if (i % 97 == 0)
+            text +=
+                "\nand a second line, and then a long run of words that has to wrap at the right edge of the "
+                "panel";
         if (i % 211 == 0) text = "";
         game->totalLog.emplace_back(text);
     }
@@ -183,7 +187,7 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Fo
     capture();  // top
     screen.panelScroll.y = -screen.panelContentRec.height / 2;
     frame();
-    capture();  // middle
+    capture();                                                 // middle
     for (int i = 0; i < 30; ++i) processInput(*game, "look");  // an action log longer than the view
     frame();
     capture();  // a long action log
@@ -195,7 +199,8 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Fo
     for (int i = 0; i < 4; ++i) frame();
     capture();  // the new narration is being revealed
     for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
-    for (int i = 0; i < 40; ++i) processInput(*game, "look");  // the new action log grows past the old one's length
+    for (int i = 0; i < 40; ++i)
+        processInput(*game, "look");  // the new action log grows past the old one's length
     frame();
     capture();
     return frames;
@@ -205,7 +210,12 @@ TEST_F(FrameTest, KeptLayoutsDrawTheSamePixelsAsLayingOutEverything) {
     const auto kept = playScene(true, builtIn);
     const auto fresh = playScene(false, builtIn);
     ASSERT_EQ(kept.size(), fresh.size());
-    const char* names[] = {"bottom", "top", "middle", "long action log", "after a move", "during a reveal",
+    const char* names[] = {"bottom",
+                           "top",
+                           "middle",
+                           "long action log",
+                           "after a move",
+                           "during a reveal",
                            "action log regrown"};
     for (std::size_t i = 0; i < kept.size(); ++i) {
         std::size_t differing = 0;

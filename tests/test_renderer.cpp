@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "screen/TextRenderer.h"
 #include "platform/Platform.h"
+#include "screen/TextRenderer.h"
 
 namespace {
 
 class RendererTest : public testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         builtIn = testFont();
         ASSERT_NE(builtIn, nullptr);
@@ -21,7 +21,9 @@ protected:
                                endIndex < 0 ? static_cast<int>(s.text.size()) : endIndex);
         return offsets;
     }
-    int advance(char c) const { return builtIn->glyphs[static_cast<std::size_t>(builtIn->glyphIndex(c))].advanceX; }
+    int advance(char c) const {
+        return builtIn->glyphs[static_cast<std::size_t>(builtIn->glyphIndex(c))].advanceX;
+    }
 
     static platform::Font* builtIn;
     platform::OffscreenCanvas offscreen{800, 600};
@@ -114,17 +116,20 @@ TEST_F(RendererTest, LongParagraphStaysInsideTheWidthWithLines22Apart) {
     // Each line's ink starts at the same offset within its 22-pixel band.
     const int firstRow = rowsWithInk.front();
     for (int line = 1; line * 22 + firstRow < 600 && line * 22 < static_cast<int>(end.y); ++line) {
-        EXPECT_NE(std::find(rowsWithInk.begin(), rowsWithInk.end(), firstRow + line * 22), rowsWithInk.end()) << line;
+        EXPECT_NE(std::find(rowsWithInk.begin(), rowsWithInk.end(), firstRow + line * 22), rowsWithInk.end())
+            << line;
     }
 }
 
 TEST_F(RendererTest, SelectionDrawsItsBackground) {
-    DrawTextBoxedSelectable(&offscreen.canvas(), *builtIn, "select me", {10, 10, 700, 100}, 15, 1, true, BLACK, 0, 3, WHITE, {255, 0, 0, 255});
+    DrawTextBoxedSelectable(&offscreen.canvas(), *builtIn, "select me", {10, 10, 700, 100}, 15, 1, true,
+                            BLACK, 0, 3, WHITE, {255, 0, 0, 255});
     EXPECT_EQ(offscreen.pixel(11, 12), (Color{255, 0, 0, 255}));
 }
 
 TEST_F(RendererTest, StopsAtTheBottomEdge) {
-    const Vector2 end = DrawTextBoxed(&offscreen.canvas(), *builtIn, "one\ntwo\nthree", {10, 10, 700, 30}, 15, 1, true, BLACK);
+    const Vector2 end = DrawTextBoxed(&offscreen.canvas(), *builtIn, "one\ntwo\nthree", {10, 10, 700, 30}, 15,
+                                      1, true, BLACK);
     EXPECT_EQ(end.y, 22);
 }
 

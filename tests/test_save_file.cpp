@@ -1,9 +1,8 @@
 // The game-over step and the save file: counting endings, the exact file, and never losing it.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "game/Game.h"
@@ -14,7 +13,7 @@ using nlohmann::json;
 namespace {
 
 class SaveTest : public testing::Test {
-protected:
+   protected:
     void start(const json& save) { game = startGame(dir, loadFixture("story.json"), save); }
     std::filesystem::path savePath() const { return dir.path() / "assets" / "save.json"; }
     std::string gameOverLine() const { return game->currentLocation.narrativeInDynamicStrings.back().text; }
@@ -35,22 +34,37 @@ struct EndingCase {
 };
 
 TEST_F(SaveTest, CountsEndingsAndRewritesTheFile) {
-    const std::string allFound = "Game over. You have found all the secrets and reached all three possible endings. Great job!";
+    const std::string allFound =
+        "Game over. You have found all the secrets and reached all three possible endings. Great job!";
     const std::vector<EndingCase> cases{
-        {"B of three", {{"A", false}, {"B", false}, {"C", false}}, "B",
+        {"B of three",
+         {{"A", false}, {"B", false}, {"C", false}},
+         "B",
          "Game over. You have reached 1 out of 3 possible endings. Try and get all of them!"},
-        {"B again in a later play", {{"A", false}, {"B", true}, {"C", false}}, "B",
+        {"B again in a later play",
+         {{"A", false}, {"B", true}, {"C", false}},
+         "B",
          "Game over. You have reached 1 out of 3 possible endings. Try and get all of them!"},
         {"third ending", {{"A", true}, {"B", false}, {"C", true}}, "B", allFound},
-        {"four members, the last found", {{"A", true}, {"B", true}, {"C", true}, {"D", false}}, "D",
+        {"four members, the last found",
+         {{"A", true}, {"B", true}, {"C", true}, {"D", false}},
+         "D",
          "Game over. You have found all the secrets and reached all 4 possible endings. Great job!"},
-        {"four members, three found", {{"A", true}, {"B", false}, {"C", true}, {"D", false}}, "A",
+        {"four members, three found",
+         {{"A", true}, {"B", false}, {"C", true}, {"D", false}},
+         "A",
          "Game over. You have reached 2 out of 4 possible endings. Try and get all of them!"},
-        {"three of four", {{"A", true}, {"B", false}, {"C", true}, {"D", false}}, "B",
+        {"three of four",
+         {{"A", true}, {"B", false}, {"C", true}, {"D", false}},
+         "B",
          "Game over. You have reached 3 out of 4 possible endings. Try and get all of them!"},
-        {"unknown ending", {{"A", true}, {"B", false}}, "Z",
+        {"unknown ending",
+         {{"A", true}, {"B", false}},
+         "Z",
          "Game over. You have reached 1 out of 2 possible endings. Try and get all of them!"},
-        {"non-boolean member", {{"A", 1}, {"B", false}}, "B",
+        {"non-boolean member",
+         {{"A", 1}, {"B", false}},
+         "B",
          "Game over. You have reached 1 out of 2 possible endings. Try and get all of them!"},
     };
     for (const auto& c : cases) {
@@ -81,7 +95,8 @@ TEST_F(SaveTest, NoSaveFileGivesZeroOfZeroAndCreatesTheFile) {
     for (const auto& l : log.lines()) sawError |= l.rfind("[error] Can't read save file: ", 0) == 0;
     EXPECT_TRUE(sawError);
     endWith("A");
-    EXPECT_EQ(gameOverLine(), "Game over. You have reached 0 out of 0 possible endings. Try and get all of them!");
+    EXPECT_EQ(gameOverLine(),
+              "Game over. You have reached 0 out of 0 possible endings. Try and get all of them!");
     EXPECT_EQ(readFile(savePath()), "null\n");
 }
 
@@ -105,9 +120,11 @@ TEST_F(SaveTest, EndingTypeNeverSetReportsRecordedEndings) {
     start({{"A", true}, {"B", false}});
     LogCapture log;
     EXPECT_NO_THROW(endWith(nullptr));
-    EXPECT_EQ(gameOverLine(), "Game over. You have reached 1 out of 2 possible endings. Try and get all of them!");
+    EXPECT_EQ(gameOverLine(),
+              "Game over. You have reached 1 out of 2 possible endings. Try and get all of them!");
     bool sawError = false;
-    for (const auto& l : log.lines()) sawError |= l.rfind("[error] Game over, but the variable ENDING_TYPE was never set", 0) == 0;
+    for (const auto& l : log.lines())
+        sawError |= l.rfind("[error] Game over, but the variable ENDING_TYPE was never set", 0) == 0;
     EXPECT_TRUE(sawError);
 }
 
@@ -129,7 +146,8 @@ TEST_F(SaveTest, UnwritableFolderLogsAndKeepsTheOldFile) {
     endWith("A");
     chmod((dir.path() / "assets").c_str(), 0755);
     EXPECT_EQ(json::parse(readFile(savePath())), (json{{"A", false}}));
-    EXPECT_EQ(gameOverLine(), "Game over. You have reached 1 out of 1 possible endings. Try and get all of them!");
+    EXPECT_EQ(gameOverLine(),
+              "Game over. You have reached 1 out of 1 possible endings. Try and get all of them!");
 }
 
 TEST_F(SaveTest, WriterKilledBeforeTheRenameLeavesTheOldFileReadable) {

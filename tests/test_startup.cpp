@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "game/Game.h"
 #include "content/ContentLoader.h"
+#include "game/Game.h"
 
 using nlohmann::json;
 
@@ -27,11 +27,18 @@ TEST(Startup, UnusableContentIsReportedWithItsPlace) {
     badFlag["globalFlags"]["LAMP_LIT"] = 1;
     const std::vector<BrokenCase> cases{
         {"missing file", "", "cannot open the content file"},
-        {"not JSON", "{\"a\": ", "not valid JSON: parse error at line 1, column 7: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"not JSON", "{\"a\": ",
+         "not valid JSON: parse error at line 1, column 7: syntax error while parsing value - unexpected end "
+         "of input; expected '[', '{', or a literal"},
         {"missing gameStartLocation", noStart.dump(), "/gameStartLocation: error: required key is missing"},
-        {"count not a number", badCount.dump(), "/initialInventoryLoadout/0/count: error: must be a whole number from 0 to 100000 (found the string \"one\")"},
-        {"no start location", noCave.dump(), "/locations/locationArray: error: no location has the id \"CAVE_SPAWN_POINT\", where every story starts"},
-        {"flag not a boolean", badFlag.dump(), "/globalFlags/LAMP_LIT: error: must be a boolean (true or false) (found the number 1)"},
+        {"count not a number", badCount.dump(),
+         "/initialInventoryLoadout/0/count: error: must be a whole number from 0 to 100000 (found the string "
+         "\"one\")"},
+        {"no start location", noCave.dump(),
+         "/locations/locationArray: error: no location has the id \"CAVE_SPAWN_POINT\", where every story "
+         "starts"},
+        {"flag not a boolean", badFlag.dump(),
+         "/globalFlags/LAMP_LIT: error: must be a boolean (true or false) (found the number 1)"},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "game/Game.h"
+#include "game/GlobalFlags.h"
+#include "game/world/Factories.h"
+#include "game/world/LocationManager.h"
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
 #include "game/world/components/InventoryComponent.h"
 #include "game/world/components/JSONNodeComponent.h"
 #include "game/world/components/SetFlagOnUseComponent.h"
-#include "game/world/Factories.h"
-#include "game/Game.h"
-#include "game/GlobalFlags.h"
-#include "game/world/LocationManager.h"
 
 using nlohmann::json;
 
@@ -24,8 +24,10 @@ TEST(Flags, ConditionsAreAllTestedAndLogged) {
     EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json(nullptr)));
     EXPECT_EQ(log.count("[debug] All flag checks passed for flag array"), 2u);
     log.clear();
-    EXPECT_FALSE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json::parse(R"([{"A": false}, {"MISSING": false}])")));
-    EXPECT_TRUE(log.contains("[debug] -- Checking flag A. Stored value is true, it must be false. CHECK FAILED."));
+    EXPECT_FALSE(
+        checkFlagsArrayAgainstGlobalFlagsJSON(game, json::parse(R"([{"A": false}, {"MISSING": false}])")));
+    EXPECT_TRUE(
+        log.contains("[debug] -- Checking flag A. Stored value is true, it must be false. CHECK FAILED."));
     EXPECT_TRUE(log.contains("[debug] Flag MISSING does not exist in global flags map."));
     EXPECT_FALSE(log.contains("[debug] All flag checks passed for flag array"));
     EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json::parse(R"([{"A": true, "B": false}])")));
@@ -49,7 +51,7 @@ TEST(Flags, FindElementComparesJsonValues) {
 }
 
 class WorldTest : public testing::Test {
-protected:
+   protected:
     void start(const json& content) { game = startGame(dir, content); }
     TempDir dir;
     json story = loadFixture("story.json");
@@ -61,7 +63,8 @@ TEST_F(WorldTest, ItemsFromOneIdAreDistinctAndShareTheRecord) {
     const auto a = Factories::makeItem(game->registry, "LAMP", game->data);
     const auto b = Factories::makeItem(game->registry, "LAMP", game->data);
     EXPECT_NE(a, b);
-    EXPECT_EQ(game->registry.get<JSONNodeComponent>(a).dataNode, game->registry.get<JSONNodeComponent>(b).dataNode);
+    EXPECT_EQ(game->registry.get<JSONNodeComponent>(a).dataNode,
+              game->registry.get<JSONNodeComponent>(b).dataNode);
     EXPECT_EQ(game->registry.get<SetFlagOnUseComponent>(a).flagToSet, "LAMP_LIT");
 }
 
@@ -74,16 +77,20 @@ TEST_F(WorldTest, ItemWithoutRecordHasOnlyItsId) {
     EXPECT_EQ(ids.name, "");
     EXPECT_EQ(game->registry.get<JSONNodeComponent>(item).dataNode, nullptr);
     EXPECT_FALSE(game->registry.all_of<SetFlagOnUseComponent>(item));
-    EXPECT_TRUE(log.contains("[debug] No item definition found in raw file. ID=NOTHING. Item created, but data may be missing."));
+    EXPECT_TRUE(log.contains(
+        "[debug] No item definition found in raw file. ID=NOTHING. Item created, but data may be missing."));
 }
 
 TEST_F(WorldTest, TwoNpcRecordsWithOneIdMakeTwoNpcsInOrder) {
-    story["npcs"]["npcArray"].push_back({{"id", "HERMIT"}, {"name", "twin"}, {"desc", ""}, {"dialogue", {"Hi."}}});
+    story["npcs"]["npcArray"].push_back(
+        {{"id", "HERMIT"}, {"name", "twin"}, {"desc", ""}, {"dialogue", {"Hi."}}});
     start(story);
     ASSERT_EQ(game->currentLocation.NPCList.size(), 2u);
     EXPECT_EQ(game->registry.get<IDNameDescComponent>(game->currentLocation.NPCList[0]).name, "hermit");
     EXPECT_EQ(game->registry.get<IDNameDescComponent>(game->currentLocation.NPCList[1]).name, "twin");
-    EXPECT_EQ(game->registry.get<CanBeTalkedToComponent>(game->currentLocation.NPCList[0]).giftGrantedAtDialogueIterationMap.at(2), "RING");
+    EXPECT_EQ(game->registry.get<CanBeTalkedToComponent>(game->currentLocation.NPCList[0])
+                  .giftGrantedAtDialogueIterationMap.at(2),
+              "RING");
 }
 
 TEST_F(WorldTest, FirstMoveStoresNothingAndPlacesThePlayer) {
@@ -140,16 +147,15 @@ TEST_F(WorldTest, LastRecordWithAnIdWins) {
 TEST_F(WorldTest, ForcedNarrativeEndsTheGameOnlyOnTheFirstVisit) {
     start(story);
     LogCapture log;
-    auto move = [&](const char* id) {
-        LocationManager::moveToLocation(*game, id);
-    };
+    auto move = [&](const char* id) { LocationManager::moveToLocation(*game, id); };
     move("END_STAY");  // variable not set yet
     EXPECT_FALSE(game->shouldSetGameOver);
     EXPECT_TRUE(log.contains("[debug] Exact match not found for requested variable ENDING_TYPE=STAY"));
     game->globalVariablesMapFromJSON["ENDING_TYPE"] = "FREE";
     move("END_FREE");
     EXPECT_TRUE(game->shouldSetGameOver);
-    EXPECT_EQ(texts(game->currentLocation.narrativeInDynamicStrings), (std::vector<std::string>{"The moor opens.", "You are free."}));
+    EXPECT_EQ(texts(game->currentLocation.narrativeInDynamicStrings),
+              (std::vector<std::string>{"The moor opens.", "You are free."}));
     game->shouldSetGameOver = false;
     move("MOOR");
     game->globalVariablesMapFromJSON["ENDING_TYPE"] = "STAY";
@@ -165,8 +171,8 @@ struct SplitCase {
 
 TEST(Narration, SplitsAtLineFeeds) {
     const std::vector<SplitCase> cases{
-        {"x\ny", {"x", "y"}}, {"x\n", {"x"}},        {"\nx", {"", "x"}},  {"x\n\ny", {"x", "", "y"}},
-        {"x\n\n", {"x", ""}}, {"", {""}},             {"a\r\nb", {"a\r", "b"}},
+        {"x\ny", {"x", "y"}}, {"x\n", {"x"}}, {"\nx", {"", "x"}},       {"x\n\ny", {"x", "", "y"}},
+        {"x\n\n", {"x", ""}}, {"", {""}},     {"a\r\nb", {"a\r", "b"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LocationManager::tokenizeByNewline(c.text), c.lines) << json(c.text).dump();
@@ -190,8 +196,10 @@ TEST_F(WorldTest, StartingInventory) {
         {"empty", json::array(), {}, 0},
         {"count zero", json::parse(R"([{"id": "LAMP", "count": 0}])"), {}, 0},
         {"count three", json::parse(R"([{"id": "KEY", "count": 3}])"), {"KEY", "KEY", "KEY"}, 3},
-        {"repeated ids", json::parse(R"([{"id": "KEY", "count": 1}, {"id": "LAMP", "count": 1}, {"id": "KEY", "count": 1}])"),
-         {"KEY", "LAMP", "KEY"}, 3},
+        {"repeated ids",
+         json::parse(R"([{"id": "KEY", "count": 1}, {"id": "LAMP", "count": 1}, {"id": "KEY", "count": 1}])"),
+         {"KEY", "LAMP", "KEY"},
+         3},
     };
     for (const auto& c : cases) {
         story["initialInventoryLoadout"] = c.loadout;

@@ -19,7 +19,8 @@ int runCheck(const std::optional<std::string>& file, const char* executable) {
         std::string whereLooked;
         const auto assetsDir = findAssetsDir(executable, whereLooked);
         if (!assetsDir) {
-            std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked << std::endl;
+            std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked
+                      << std::endl;
             return 1;
         }
         path = StoryFiles::inFolder(*assetsDir).content;
@@ -35,7 +36,8 @@ int runCheck(const std::optional<std::string>& file, const char* executable) {
     try {
         content = nlohmann::json::parse(in, nullptr, true, false);
     } catch (const nlohmann::json::parse_error& e) {
-        std::cout << path.string() << ": error: not valid JSON: " << jsonErrorText(e) << "\n1 error, 0 warnings" << std::endl;
+        std::cout << path.string() << ": error: not valid JSON: " << jsonErrorText(e)
+                  << "\n1 error, 0 warnings" << std::endl;
         return 1;
     }
     for (const Problem& problem : checkContent(content)) {
@@ -52,15 +54,15 @@ int runCheck(const std::optional<std::string>& file, const char* executable) {
                 problems.push_back(problem);
             }
         } catch (const nlohmann::json::parse_error& e) {
-            lines.push_back(savePath.string() + ": error: not valid JSON; the game keeps it aside and starts a new record");
+            lines.push_back(savePath.string() +
+                            ": error: not valid JSON; the game keeps it aside and starts a new record");
             problems.push_back({Severity::ERROR, "", ""});
         }
     }
     for (const auto& line : lines) std::cout << line << "\n";
     const std::size_t errors = countErrors(problems);
     const std::size_t warnings = problems.size() - errors;
-    std::cout << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning" : " warnings")
-              << std::endl;
+    std::cout << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+              << (warnings == 1 ? " warning" : " warnings") << std::endl;
     return errors == 0 ? 0 : 1;
 }
-

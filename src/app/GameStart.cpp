@@ -1,9 +1,9 @@
 // Starting a game for the window and the text modes.
 #include "app/GameStart.h"
 
-#include <iostream>
-
 #include <spdlog/spdlog.h>
+
+#include <iostream>
 
 #include "content/ContentLoader.h"
 #include "platform/Platform.h"
@@ -14,8 +14,8 @@ void reportContentError(const std::string& message, bool withBox) {
     if (withBox) platform::showErrorBox("Brackenmoor cannot start", message);
 }
 
-std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console, std::optional<std::uint32_t> seed,
-                                        bool withBox) {
+std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console,
+                                        std::optional<std::uint32_t> seed, bool withBox) {
     auto game = std::make_unique<Game>(files, console);
     if (seed) game->random.reseed(*seed);
     try {

@@ -14,5 +14,5 @@ void reportContentError(const std::string& message, bool withBox);
 
 // Makes a game on `files` and runs its start-up (with the random source seeded with `seed` when
 // one is given). On a content error the error is reported (see above) and null returned.
-std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console, std::optional<std::uint32_t> seed,
-                                        bool withBox);
+std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console,
+                                        std::optional<std::uint32_t> seed, bool withBox);

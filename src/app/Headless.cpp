@@ -1,14 +1,14 @@
 // The terminal and script modes: the window's frames, without a window.
 #include "app/Headless.h"
 
-#include <cctype>
-#include <istream>
-#include <unordered_map>
-#include <ostream>
-#include <vector>
-
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+
+#include <cctype>
+#include <istream>
+#include <ostream>
+#include <unordered_map>
+#include <vector>
 
 #include "app/GameStart.h"
 #include "content/ContentLoader.h"
@@ -29,7 +29,8 @@ std::vector<const DynamicString*> entriesAfterHistory(const Game& game) {
     const auto& narration = game.currentLocation.narrativeInDynamicStrings;
     const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
     for (std::size_t i = 0; i < index; ++i) entries.push_back(&narration[i]);
-    if (index < narration.size() && game.revealedCharacters() >= static_cast<int>(narration[index].text.size())) {
+    if (index < narration.size() &&
+        game.revealedCharacters() >= static_cast<int>(narration[index].text.size())) {
         entries.push_back(&narration[index]);
     }
     if (game.currentInputState == AWAITING_USER_INPUT) {
@@ -53,7 +54,8 @@ std::string withColour(const DynamicString& entry, bool colour) {
     return entry.text.substr(0, start) +
            fmt::format("\x1b[38;2;{};{};{}m", (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF) +
            entry.text.substr(start, static_cast<std::size_t>(effect->effectRange)) + "\x1b[0m" +
-           entry.text.substr(std::min(entry.text.size(), start + static_cast<std::size_t>(effect->effectRange)));
+           entry.text.substr(
+               std::min(entry.text.size(), start + static_cast<std::size_t>(effect->effectRange)));
 }
 
 // Prints what is new on screen since the last call. An entry counts as new when the screen holds
@@ -62,8 +64,9 @@ std::string withColour(const DynamicString& entry, bool colour) {
 // not printed again. The history only grows, so its copies are counted as they arrive; only the
 // narration and action log are looked at again in each frame.
 class EntryPrinter {
-public:
-    EntryPrinter(std::ostream& out, bool colour, bool enabled) : out_(out), colour_(colour), enabled_(enabled) {}
+   public:
+    EntryPrinter(std::ostream& out, bool colour, bool enabled)
+        : out_(out), colour_(colour), enabled_(enabled) {}
     void update(const Game& game) {
         const auto& totalLog = game.totalLog;
         if (totalLog.size() < historySeen_) {  // a new game: start counting afresh
@@ -91,7 +94,7 @@ public:
         if (enabled_) out_.flush();
     }
 
-private:
+   private:
     static std::string key(const DynamicString& entry) {
         std::string k = entry.text;
         for (const auto& e : entry.effectDataVector) {
@@ -131,8 +134,8 @@ void runUntilAwaitingInput(Game& game, EntryPrinter& printer) {
 
 }  // namespace
 
-int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands, std::ostream& out,
-                Console console) {
+int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
+                std::ostream& out, Console console) {
     const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
     if (game == nullptr) return 1;
     EntryPrinter printer(out, options.colour, !options.screenOnly);

@@ -17,5 +17,5 @@ struct HeadlessOptions {
 // entered as from the input box; then narration is revealed as if the space bar were held. New
 // entries are written to `out` as they appear; the engine's console lines go to `console`.
 // Returns the process exit status.
-int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands, std::ostream& out,
-                Console console);
+int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
+                std::ostream& out, Console console);

@@ -1,9 +1,9 @@
 // The window mode: start-up in order, then one frame every 1/60 second until the window closes.
 #include "app/WindowMode.h"
 
-#include <iostream>
-
 #include <spdlog/spdlog.h>
+
+#include <iostream>
 
 #include "app/GameStart.h"
 #include "content/ContentLoader.h"
@@ -12,11 +12,11 @@
 void applyGameStyle() {
     using namespace platform;
     const std::pair<int, Color> style[] = {
-        {BACKGROUND_COLOR, {255, 255, 255, 255}},     {BORDER_COLOR_NORMAL, {255, 255, 255, 255}},
-        {BASE_COLOR_NORMAL, {255, 255, 255, 255}},    {TEXT_COLOR_NORMAL, {104, 104, 104, 255}},
-        {BORDER_COLOR_FOCUSED, {0, 0, 0, 0}},         {BASE_COLOR_FOCUSED, {255, 255, 255, 255}},
-        {TEXT_COLOR_FOCUSED, {108, 155, 188, 255}},   {BORDER_COLOR_PRESSED, {0, 0, 0, 0}},
-        {BASE_COLOR_PRESSED, {255, 255, 255, 255}},   {TEXT_COLOR_PRESSED, {54, 139, 175, 255}},
+        {BACKGROUND_COLOR, {255, 255, 255, 255}},      {BORDER_COLOR_NORMAL, {255, 255, 255, 255}},
+        {BASE_COLOR_NORMAL, {255, 255, 255, 255}},     {TEXT_COLOR_NORMAL, {104, 104, 104, 255}},
+        {BORDER_COLOR_FOCUSED, {0, 0, 0, 0}},          {BASE_COLOR_FOCUSED, {255, 255, 255, 255}},
+        {TEXT_COLOR_FOCUSED, {108, 155, 188, 255}},    {BORDER_COLOR_PRESSED, {0, 0, 0, 0}},
+        {BASE_COLOR_PRESSED, {255, 255, 255, 255}},    {TEXT_COLOR_PRESSED, {54, 139, 175, 255}},
         {BORDER_COLOR_DISABLED, {181, 193, 194, 255}}, {BASE_COLOR_DISABLED, {230, 233, 233, 255}},
         {TEXT_COLOR_DISABLED, {174, 183, 184, 255}},
     };

@@ -1,4 +1,6 @@
 // Entry point: reads the options, finds the assets and starts the chosen mode.
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -6,9 +8,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
 
 #include "app/CheckMode.h"
 #include "app/Headless.h"
@@ -76,7 +75,9 @@ int main(int argc, char** argv) {
                 script = value;
             } else {
                 seed = parseSeed(value);
-                if (!seed) return usageError("--seed needs a whole number from 0 to 4294967295, not '" + value + "'");
+                if (!seed)
+                    return usageError("--seed needs a whole number from 0 to 4294967295, not '" + value +
+                                      "'");
             }
         } else {
             return usageError("unknown option '" + option + "'");
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     std::string whereLooked;
     const auto assetsDir = findAssetsDir(argv[0], whereLooked);
     if (!assetsDir) {
-        std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked << std::endl;
+        std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked
+                  << std::endl;
         return 1;
     }
     const StoryFiles files = StoryFiles::inFolder(*assetsDir);

@@ -2,10 +2,9 @@
 // with its place as a JSON Pointer.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 enum class Severity { ERROR, WARNING };
 

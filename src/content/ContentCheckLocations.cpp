@@ -18,7 +18,8 @@ bool Checker::answersItself(const json& location, const std::string& command) {
 
 void Checker::checkLocations() {
     const json* locations = requireObject(root_, "", "locations");
-    const json* list = locations != nullptr ? requireArray(*locations, "/locations", "locationArray") : nullptr;
+    const json* list =
+        locations != nullptr ? requireArray(*locations, "/locations", "locationArray") : nullptr;
     if (list == nullptr) return;
     locations_ = list;
     std::map<std::string, std::size_t> firstIndex;
@@ -30,13 +31,16 @@ void Checker::checkLocations() {
             const std::string name = id->get<std::string>();
             locationIDs_.insert(name);
             if (auto [it, inserted] = firstIndex.emplace(name, i); !inserted) {
-                warning(at(place, "id"), fmt::format("the location \"{}\" is also defined at /locations/locationArray/{}; "
-                                                     "moves use the last one", name, it->second));
+                warning(at(place, "id"),
+                        fmt::format("the location \"{}\" is also defined at /locations/locationArray/{}; "
+                                    "moves use the last one",
+                                    name, it->second));
             }
         }
     }
     if (locationIDs_.count("CAVE_SPAWN_POINT") == 0) {
-        error("/locations/locationArray", "no location has the id \"CAVE_SPAWN_POINT\", where every story starts");
+        error("/locations/locationArray",
+              "no location has the id \"CAVE_SPAWN_POINT\", where every story starts");
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
         if ((*list)[i].is_object()) checkLocation((*list)[i], at("/locations/locationArray", i));
@@ -89,21 +93,26 @@ void Checker::checkLocation(const json& location, const std::string& place) {
             if (id == nullptr) continue;
             const std::string direction = id->get<std::string>();
             if (DIRECTION_NAMES.count(direction) == 0) {
-                warning(at(exitPlace, "id"), fmt::format("\"{}\" is not NORTH, SOUTH, EAST or WEST; this exit can never be taken", direction));
+                warning(at(exitPlace, "id"),
+                        fmt::format("\"{}\" is not NORTH, SOUTH, EAST or WEST; this exit can never be taken",
+                                    direction));
                 continue;
             }
             if (!seen.insert(direction).second) {
-                warning(at(exitPlace, "id"), fmt::format("a second exit {}; only the first one is ever taken", direction));
+                warning(at(exitPlace, "id"),
+                        fmt::format("a second exit {}; only the first one is ever taken", direction));
             }
             if (const json* destination = requireString(exit, exitPlace, "destinationID")) {
                 noteDestination(destination->get<std::string>(), at(exitPlace, "destinationID"));
             }
         }
     }
-    if (const json* restriction = optional(location, place, "accessRestriction", [](const json& v) { return v.is_object(); }, "an object")) {
+    if (const json* restriction = optional(
+            location, place, "accessRestriction", [](const json& v) { return v.is_object(); }, "an object")) {
         const std::string restrictionPlace = at(place, "accessRestriction");
         if (const json* item = requireString(*restriction, restrictionPlace, "itemRequiredToAccess")) {
-            requiredForAccess_.emplace(item->get<std::string>(), at(restrictionPlace, "itemRequiredToAccess"));
+            requiredForAccess_.emplace(item->get<std::string>(),
+                                       at(restrictionPlace, "itemRequiredToAccess"));
         }
         requireString(*restriction, restrictionPlace, "noAccessMessage");
     }
@@ -119,15 +128,21 @@ void Checker::checkLocation(const json& location, const std::string& place) {
             if (!encounter.is_object()) {
                 error(firstPlace, fmt::format("must be an object (found {})", describeValue(encounter)));
             } else {
-                if (const json* chance = optional(encounter, firstPlace, "chance", [](const json& v) { return v.is_number(); }, "a number")) {
+                if (const json* chance = optional(
+                        encounter, firstPlace, "chance", [](const json& v) { return v.is_number(); },
+                        "a number")) {
                     const double p = chance->get<double>();
-                    if (p < 0 || p > 1) warning(at(firstPlace, "chance"), fmt::format("{} is outside 0 to 1", p));
+                    if (p < 0 || p > 1)
+                        warning(at(firstPlace, "chance"), fmt::format("{} is outside 0 to 1", p));
                 }
-                if (encounter.contains("setGlobalFlag")) checkFlagSetting(encounter.at("setGlobalFlag"), at(firstPlace, "setGlobalFlag"));
+                if (encounter.contains("setGlobalFlag"))
+                    checkFlagSetting(encounter.at("setGlobalFlag"), at(firstPlace, "setGlobalFlag"));
             }
         }
     }
-    if (const json* conditional = optional(location, place, "narrative_conditional", [](const json& v) { return v.is_array(); }, "an array")) {
+    if (const json* conditional = optional(
+            location, place, "narrative_conditional", [](const json& v) { return v.is_array(); },
+            "an array")) {
         for (std::size_t c = 0; c < conditional->size(); ++c) {
             const std::string entryPlace = at(at(place, "narrative_conditional"), c);
             const json& entry = (*conditional)[c];
@@ -136,7 +151,9 @@ void Checker::checkLocation(const json& location, const std::string& place) {
             requireString(entry, entryPlace, "displayNarrative");
         }
     }
-    if (const json* choices = optional(location, place, "force_branching_choices", [](const json& v) { return v.is_array(); }, "an array")) {
+    if (const json* choices = optional(
+            location, place, "force_branching_choices", [](const json& v) { return v.is_array(); },
+            "an array")) {
         std::map<std::string, std::size_t> optionIDs;
         for (std::size_t c = 0; c < choices->size(); ++c) {
             const std::string optionPlace = at(at(place, "force_branching_choices"), c);
@@ -145,7 +162,8 @@ void Checker::checkLocation(const json& location, const std::string& place) {
             checkConditions(option, optionPlace);
             if (const json* id = requireString(option, optionPlace, "id")) {
                 if (!optionIDs.emplace(id->get<std::string>(), c).second) {
-                    warning(at(optionPlace, "id"), "another option of this choice has the same id; choosing either picks the first");
+                    warning(at(optionPlace, "id"),
+                            "another option of this choice has the same id; choosing either picks the first");
                 }
             }
             requireString(option, optionPlace, "choice_text");
@@ -153,14 +171,20 @@ void Checker::checkLocation(const json& location, const std::string& place) {
             if (const json* target = requireString(option, optionPlace, "force_move_to_location")) {
                 noteDestination(target->get<std::string>(), at(optionPlace, "force_move_to_location"));
             }
-            const json* key = optional(option, optionPlace, "save_variable_key", [](const json& v) { return v.is_string(); }, "a string");
-            const json* value = optional(option, optionPlace, "save_variable_value", [](const json& v) { return v.is_string(); }, "a string");
+            const json* key = optional(
+                option, optionPlace, "save_variable_key", [](const json& v) { return v.is_string(); },
+                "a string");
+            const json* value = optional(
+                option, optionPlace, "save_variable_value", [](const json& v) { return v.is_string(); },
+                "a string");
             if (key != nullptr && value != nullptr && *key == "ENDING_TYPE") {
                 endingsSet_.emplace(value->get<std::string>(), at(optionPlace, "save_variable_value"));
             }
         }
     }
-    if (const json* forced = optional(location, place, "force_narrative_variable_based", [](const json& v) { return v.is_array(); }, "an array")) {
+    if (const json* forced = optional(
+            location, place, "force_narrative_variable_based", [](const json& v) { return v.is_array(); },
+            "an array")) {
         for (std::size_t f = 0; f < forced->size(); ++f) {
             const std::string entryPlace = at(at(place, "force_narrative_variable_based"), f);
             const json& entry = (*forced)[f];
@@ -170,7 +194,8 @@ void Checker::checkLocation(const json& location, const std::string& place) {
             requireString(entry, entryPlace, "action_text");
         }
     }
-    if (location.contains("location-specific-commands") && !location.at("location-specific-commands").is_null()) {
+    if (location.contains("location-specific-commands") &&
+        !location.at("location-specific-commands").is_null()) {
         const std::string listPlace = at(place, "location-specific-commands");
         const json& entries = location.at("location-specific-commands");
         if (!entries.is_array()) {
@@ -182,7 +207,8 @@ void Checker::checkLocation(const json& location, const std::string& place) {
                 if (!isObjectOrReport(entry, entryPlace)) continue;
                 requireString(entry, entryPlace, "id");
                 requireString(entry, entryPlace, "result_message");
-                if (entry.contains("setGlobalFlag")) checkFlagSetting(entry.at("setGlobalFlag"), at(entryPlace, "setGlobalFlag"));
+                if (entry.contains("setGlobalFlag"))
+                    checkFlagSetting(entry.at("setGlobalFlag"), at(entryPlace, "setGlobalFlag"));
             }
         }
     }
@@ -190,7 +216,8 @@ void Checker::checkLocation(const json& location, const std::string& place) {
 
 void Checker::noteDestination(const std::string& id, const std::string& place) {
     reachedLocations_.insert(id);
-    if (locationIDs_.count(id) == 0) warning(place, fmt::format("no location has the id \"{}\"; this way leads nowhere", id));
+    if (locationIDs_.count(id) == 0)
+        warning(place, fmt::format("no location has the id \"{}\"; this way leads nowhere", id));
 }
 
 }  // namespace content_check

@@ -2,13 +2,13 @@
 // document and collects problems. Only ContentCheck.h is the public interface.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "content/ContentCheck.h"
 
@@ -23,12 +23,12 @@ std::string at(const std::string& pointer, std::size_t index);
 extern const std::set<std::string> DIRECTION_NAMES;
 
 class Checker {
-public:
+   public:
     explicit Checker(const json& root) : root_(root) {}
 
     std::vector<Problem> run();
 
-private:
+   private:
     void error(const std::string& pointer, const std::string& message) {
         problems_.push_back({Severity::ERROR, pointer, message});
     }
@@ -46,8 +46,8 @@ private:
     // The member `key` of `parent` (at `pointer`) when it is present and of the kind `kind`
     // accepts; otherwise an error and null.
     template <typename Accepts>
-    const json* require(const json& parent, const std::string& pointer, const std::string& key, Accepts accepts,
-                        const char* kind) {
+    const json* require(const json& parent, const std::string& pointer, const std::string& key,
+                        Accepts accepts, const char* kind) {
         if (!parent.is_object()) return nullptr;
         const std::string place = at(pointer, key);
         if (!parent.contains(key)) {
@@ -63,30 +63,36 @@ private:
     }
     // The same for a key that may be absent.
     template <typename Accepts>
-    const json* optional(const json& parent, const std::string& pointer, const std::string& key, Accepts accepts,
-                         const char* kind) {
+    const json* optional(const json& parent, const std::string& pointer, const std::string& key,
+                         Accepts accepts, const char* kind) {
         if (!parent.is_object() || !parent.contains(key)) return nullptr;
         return require(parent, pointer, key, accepts, kind);
     }
     const json* requireObject(const json& parent, const std::string& pointer, const std::string& key) {
-        return require(parent, pointer, key, [](const json& v) { return v.is_object(); }, "an object");
+        return require(
+            parent, pointer, key, [](const json& v) { return v.is_object(); }, "an object");
     }
     const json* requireArray(const json& parent, const std::string& pointer, const std::string& key) {
-        return require(parent, pointer, key, [](const json& v) { return v.is_array(); }, "an array");
+        return require(
+            parent, pointer, key, [](const json& v) { return v.is_array(); }, "an array");
     }
     const json* requireString(const json& parent, const std::string& pointer, const std::string& key) {
-        return require(parent, pointer, key, [](const json& v) { return v.is_string(); }, "a string");
+        return require(
+            parent, pointer, key, [](const json& v) { return v.is_string(); }, "a string");
     }
     const json* requireBoolean(const json& parent, const std::string& pointer, const std::string& key) {
-        return require(parent, pointer, key, [](const json& v) { return v.is_boolean(); }, "a boolean (true or false)");
+        return require(
+            parent, pointer, key, [](const json& v) { return v.is_boolean(); }, "a boolean (true or false)");
     }
-    bool requireStringList(const json& parent, const std::string& pointer, const std::string& key, bool nonEmpty) {
+    bool requireStringList(const json& parent, const std::string& pointer, const std::string& key,
+                           bool nonEmpty) {
         const json* list = requireArray(parent, pointer, key);
         if (list == nullptr) return false;
         bool ok = true;
         for (std::size_t i = 0; i < list->size(); ++i) {
             if (!(*list)[i].is_string()) {
-                error(at(at(pointer, key), i), fmt::format("must be a string (found {})", describeValue((*list)[i])));
+                error(at(at(pointer, key), i),
+                      fmt::format("must be a string (found {})", describeValue((*list)[i])));
                 ok = false;
             }
         }
@@ -99,7 +105,8 @@ private:
     // A flag setting: {"flagID": string, "valueToSet": boolean}.
     void checkFlagSetting(const json& setting, const std::string& pointer) {
         if (!isObjectOrReport(setting, pointer, "an object with \"flagID\" and \"valueToSet\"")) return;
-        if (const json* id = requireString(setting, pointer, "flagID")) flagsSet_.insert(id->get<std::string>());
+        if (const json* id = requireString(setting, pointer, "flagID"))
+            flagsSet_.insert(id->get<std::string>());
         requireBoolean(setting, pointer, "valueToSet");
     }
     // A flag condition list: an array of objects of flag name to boolean.
@@ -112,7 +119,8 @@ private:
             if (!isObjectOrReport(condition, place, "an object of flag names to true or false")) continue;
             for (const auto& [name, value] : condition.items()) {
                 if (!value.is_boolean()) {
-                    error(at(place, name), fmt::format("must be a boolean (true or false) (found {})", describeValue(value)));
+                    error(at(place, name),
+                          fmt::format("must be a boolean (true or false) (found {})", describeValue(value)));
                 }
                 flagsTested_.emplace(name, at(place, name));
             }
@@ -141,14 +149,15 @@ private:
     // An exit or choice leads to `id`: remembered as reached; unknown IDs are warned about.
     void noteDestination(const std::string& id, const std::string& place);
     // The records of a list, by id, as (first index, record); duplicates warned about.
-    std::map<std::string, std::pair<std::size_t, const json*>> records(const json& list, const std::string& pointer,
+    std::map<std::string, std::pair<std::size_t, const json*>> records(const json& list,
+                                                                       const std::string& pointer,
                                                                        const char* what);
 
-public:
+   public:
     // The values the content's choices give ENDING_TYPE, with their places (read by the save check).
     std::multimap<std::string, std::string> endingsSet_;
 
-private:
+   private:
     const json& root_;
     const json* locations_ = nullptr;
     std::vector<Problem> problems_;

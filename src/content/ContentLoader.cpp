@@ -1,10 +1,10 @@
 // Finding the assets and reading the content file; content errors name their place in the file.
 #include "content/ContentLoader.h"
 
-#include <fstream>
-
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+
+#include <fstream>
 
 #include "content/ContentCheck.h"
 
@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> findAssetsDir(const std::filesystem::path& 
 
 std::string jsonErrorText(const std::exception& e) {
     std::string message = e.what();
-    if (const auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 && close != std::string::npos) {
+    if (const auto close = message.find("] ");
+        message.rfind("[json.exception.", 0) == 0 && close != std::string::npos) {
         message = message.substr(close + 2);
     }
     return message;

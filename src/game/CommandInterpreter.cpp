@@ -4,21 +4,23 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "game/Commands.h"
+#include "game/Game.h"
+#include "game/GlobalFlags.h"
+#include "game/world/Factories.h"
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
 #include "game/world/components/InventoryComponent.h"
 #include "game/world/components/JSONNodeComponent.h"
 #include "game/world/components/SetFlagOnUseComponent.h"
-#include "game/world/Factories.h"
-#include "game/Commands.h"
-#include "game/Game.h"
-#include "game/GlobalFlags.h"
 
 using nlohmann::json;
 
 namespace {
 
-void appendLine(std::vector<DynamicString>& log, std::string text) { log.emplace_back(std::move(text)); }
+void appendLine(std::vector<DynamicString>& log, std::string text) {
+    log.emplace_back(std::move(text));
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ void processHelp(Game& game, const std::string& /*commandID*/, const std::string
     appendLine(actionLog, game.data.at("genericHelpMessage").get<std::string>());
     for (const auto& command : game.data.at("commands").at("commandArray")) {
         appendLine(actionLog, "");
-        appendLine(actionLog, surroundWithColorTag(fmt::format("{}:", command.at("id").get<std::string>()), RED));
+        appendLine(actionLog,
+                   surroundWithColorTag(fmt::format("{}:", command.at("id").get<std::string>()), RED));
         appendLine(actionLog, command.at("usage").get<std::string>());
         std::string aliases = "Other ways to use this command are: ";
         for (const auto& trigger : command.at("textTriggers")) aliases += trigger.get<std::string>() + ", ";
@@ -59,8 +62,9 @@ void processInventory(Game& game, const std::string& commandID, const std::strin
             const bool successfullyViewed = useItemAndSetUseFlag(game, item, "view");
             const auto& ids = game.registry.get<IDNameDescComponent>(item);
             appendLine(actionLog, fmt::format("This is a {}. {}", ids.name, ids.desc));
-            appendLine(actionLog, successfullyViewed ? "It feels meaningful that you've taken a look at this item."
-                                                     : "This item can't be used right now.");
+            appendLine(actionLog, successfullyViewed
+                                      ? "It feels meaningful that you've taken a look at this item."
+                                      : "This item can't be used right now.");
         }
     } else {
         std::string line;
@@ -112,7 +116,9 @@ void processTalk(Game& game, const std::string& commandID, const std::string& /*
         appendLine(actionLog, getRandomTextInJSONArray(game, json::json_pointer("/messages_noOneToTalkTo")));
         return;
     }
-    appendLine(actionLog, surroundWithColorTag(fmt::format("The {} says:", registry.get<IDNameDescComponent>(npcEntity).name), GRAY));
+    appendLine(actionLog,
+               surroundWithColorTag(
+                   fmt::format("The {} says:", registry.get<IDNameDescComponent>(npcEntity).name), GRAY));
     std::int32_t& talkIndex = talk.currentNumberOfTimesSpokenTo;
     const auto lineCount = static_cast<std::int32_t>(talk.dialogueLines.size());
     if (talkIndex >= lineCount - 1) {
@@ -132,7 +138,6 @@ void processTalk(Game& game, const std::string& commandID, const std::string& /*
     }
     talkIndex += 1;
 }
-
 
 void processPlayerCommand(Game& game, const std::string& commandID, const std::string& argument) {
     SPDLOG_DEBUG("Processing player command with ID: {}", commandID);
@@ -157,7 +162,8 @@ bool executeLocationSpecificCommandIfExists(Game& game, const std::string& comma
         SPDLOG_DEBUG("Executing location-specific command {}.", entry.at("id").get<std::string>());
         if (entry.contains("setGlobalFlag")) {
             const json& setting = entry.at("setGlobalFlag");
-            setGlobalFlagFromJSON(game, setting.at("flagID").get<std::string>(), setting.at("valueToSet").get<bool>());
+            setGlobalFlagFromJSON(game, setting.at("flagID").get<std::string>(),
+                                  setting.at("valueToSet").get<bool>());
         }
         game.playerActionLog().emplace_back(entry.at("result_message").get<std::string>());
         return true;
@@ -192,12 +198,15 @@ bool useItemAndSetUseFlag(Game& game, world::Entity item, const std::string& act
     const json& useRule = itemJSONNode->at("setGlobalFlagOnUse");
     if (useRule.contains("actionType") && useRule.at("actionType") == json(actionType)) {
         const auto& use = registry.get<SetFlagOnUseComponent>(item);
-        SPDLOG_DEBUG("Item has actionType \"{}\". Using this item to grant access and setting use flag {} to {}",
-                     actionType, use.flagToSet, use.setToThisValue);
+        SPDLOG_DEBUG(
+            "Item has actionType \"{}\". Using this item to grant access and setting use flag {} to {}",
+            actionType, use.flagToSet, use.setToThisValue);
         game.globalFlagsFromJSON[use.flagToSet] = use.setToThisValue;
         return true;
     }
-    SPDLOG_ERROR("Item {} cannot be used for action type {}; it can only be viewed in inventory. Check json file "
-                 "for error details:\n{}", ids.name, actionType, itemJSONNode->dump());
+    SPDLOG_ERROR(
+        "Item {} cannot be used for action type {}; it can only be viewed in inventory. Check json file "
+        "for error details:\n{}",
+        ids.name, actionType, itemJSONNode->dump());
     return false;
 }

@@ -1,10 +1,9 @@
 // The command interpreter: what each player command does to a game.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/world/Registry.h"
 #include "util/DynamicString.h"

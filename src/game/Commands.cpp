@@ -23,4 +23,6 @@ std::optional<PlayerCommand> playerCommandFromID(std::string_view id) {
     return std::nullopt;
 }
 
-const CommandInfo& commandInfo(PlayerCommand command) { return PLAYER_COMMANDS[static_cast<std::size_t>(command)]; }
+const CommandInfo& commandInfo(PlayerCommand command) {
+    return PLAYER_COMMANDS[static_cast<std::size_t>(command)];
+}

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 class Game;
 
@@ -37,9 +36,9 @@ enum Direction { DIR_INVALID = -1, DIR_NORTH = 0, DIR_SOUTH = 1, DIR_WEST = 2, D
 
 // "NORTH", "SOUTH", "WEST" and "EAST" give their direction; any other JSON value gives DIR_INVALID.
 NLOHMANN_JSON_SERIALIZE_ENUM(Direction, {
-    {DIR_INVALID, nullptr},
-    {DIR_NORTH, "NORTH"},
-    {DIR_SOUTH, "SOUTH"},
-    {DIR_WEST, "WEST"},
-    {DIR_EAST, "EAST"},
-})
+                                            {DIR_INVALID, nullptr},
+                                            {DIR_NORTH, "NORTH"},
+                                            {DIR_SOUTH, "SOUTH"},
+                                            {DIR_WEST, "WEST"},
+                                            {DIR_EAST, "EAST"},
+                                        })

@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/Random.h"
 #include "game/world/MapLocation.h"
@@ -40,9 +39,9 @@ struct StoryFiles {
 enum InputState { DIALOGUE_IN_PROGRESS = 0, AWAITING_USER_INPUT = 1 };
 
 class Game {
-public:
-    explicit Game(StoryFiles storyFiles, Console gameConsole = Console()) :
-        files(std::move(storyFiles)), console(gameConsole) {}
+   public:
+    explicit Game(StoryFiles storyFiles, Console gameConsole = Console())
+        : files(std::move(storyFiles)), console(gameConsole) {}
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 

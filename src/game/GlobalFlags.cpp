@@ -27,8 +27,8 @@ bool checkFlagsArrayAgainstGlobalFlagsJSON(const Game& game, const nlohmann::jso
                 SPDLOG_DEBUG("Flag {} found in global flags map, value={}", name, it->second);
                 const bool requiredValue = required.get<bool>();
                 if (it->second != requiredValue) {
-                    SPDLOG_DEBUG("-- Checking flag {}. Stored value is {}, it must be {}. CHECK FAILED.", name,
-                                 it->second, requiredValue);
+                    SPDLOG_DEBUG("-- Checking flag {}. Stored value is {}, it must be {}. CHECK FAILED.",
+                                 name, it->second, requiredValue);
                     result = false;
                 }
             } else {

@@ -1,9 +1,8 @@
 // Global flags and the small JSON look-ups the command interpreter uses.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 class Game;
 

@@ -1,10 +1,10 @@
 // Input handling: echo, forced-choice resolution, command word and argument, rebuffs.
 #include "game/InputHandling.h"
 
-#include <cctype>
+#include <spdlog/spdlog.h>
 
 #include <boost/algorithm/string/trim.hpp>
-#include <spdlog/spdlog.h>
+#include <cctype>
 
 #include "game/CommandInterpreter.h"
 #include "game/Game.h"
@@ -36,7 +36,8 @@ void resolveForcedChoice(Game& game, std::string input) {
         }
     }
     if (chosen == nullptr) {
-        SPDLOG_ERROR("Forced choice {} is no longer offered by location {}.", chosenID, game.currentLocation.id);
+        SPDLOG_ERROR("Forced choice {} is no longer offered by location {}.", chosenID,
+                     game.currentLocation.id);
         return;
     }
     if (chosen->contains("save_variable_key") && chosen->contains("save_variable_value")) {

@@ -2,16 +2,16 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "game/world/components/ExpGainerComponent.h"
-#include "game/world/components/IDNameDescComponent.h"
-#include "game/world/components/InventoryComponent.h"
-#include "game/world/components/KillableComponent.h"
-#include "game/world/Factories.h"
 #include "game/CommandInterpreter.h"
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/GlobalFlags.h"
+#include "game/world/Factories.h"
 #include "game/world/LocationManager.h"
+#include "game/world/components/ExpGainerComponent.h"
+#include "game/world/components/IDNameDescComponent.h"
+#include "game/world/components/InventoryComponent.h"
+#include "game/world/components/KillableComponent.h"
 
 using nlohmann::json;
 
@@ -73,12 +73,14 @@ void runMonsterEncounter(Game& game, std::vector<DynamicString>& actionLog) {
     const bool isMonsterKilled = random.randomChance(0.5);
     for (int i = 0; i < playerAttackCount; ++i) {
         actionLog.emplace_back(surroundWithColorTag("You attack the monster, hurting it!", RED));
-        if (random.randomChance(0.5)) actionLog.emplace_back(surroundWithColorTag("The monster hits back, drawing blood!", GRAY));
+        if (random.randomChance(0.5))
+            actionLog.emplace_back(surroundWithColorTag("The monster hits back, drawing blood!", GRAY));
     }
     if (isMonsterKilled) {
         auto& killable = registry.get<KillableComponent>(monster);
         const int expGain = killable.EXPGrantedOnKill;
-        actionLog.emplace_back(fmt::format("You've killed the monster. You gained {} experience points.", expGain));
+        actionLog.emplace_back(
+            fmt::format("You've killed the monster. You gained {} experience points.", expGain));
         registry.get<ExpGainerComponent>(game.playerEntity).currentEXP += expGain;
         if (encounter.contains("setGlobalFlag")) {
             const json& setting = encounter.at("setGlobalFlag");
@@ -137,7 +139,8 @@ void appendConditionalNarratives(Game& game) {
     for (const auto& element : node.at("narrative_conditional")) {
         const std::string text = element.at("displayNarrative").get<std::string>();
         SPDLOG_DEBUG("Processing conditional narrative: {}", text);
-        if (checkFlagsArrayAgainstGlobalFlagsJSON(game, element.at("conditionFlags"))) game.totalLog.emplace_back(text);
+        if (checkFlagsArrayAgainstGlobalFlagsJSON(game, element.at("conditionFlags")))
+            game.totalLog.emplace_back(text);
     }
 }
 
@@ -157,8 +160,9 @@ void offerForcedChoices(Game& game) {
     }
     if (viableForcedBranchingChoicesByID.empty()) {
         // No letter could ever answer an empty choice; leave the player free to go on.
-        SPDLOG_ERROR("Location {} offers a forced choice, but no option's conditions hold; no choice is pending.",
-                     game.currentLocation.id);
+        SPDLOG_ERROR(
+            "Location {} offers a forced choice, but no option's conditions hold; no choice is pending.",
+            game.currentLocation.id);
         return;
     }
     game.awaitingInputForForcedBranchingDialogue = true;

@@ -6,7 +6,8 @@
 
 RandomSource::RandomSource() {
     std::random_device device;
-    const auto clock = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto clock =
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     reseed(static_cast<std::uint32_t>(device()) ^ clock);
 }
 

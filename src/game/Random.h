@@ -6,7 +6,7 @@
 #include <random>
 
 class RandomSource {
-public:
+   public:
     // Seeded from the system's entropy; seed() tells which seed that was.
     RandomSource();
     explicit RandomSource(std::uint32_t seed) { reseed(seed); }
@@ -22,7 +22,7 @@ public:
     // True with probability p (0 to 1).
     bool randomChance(double p);
 
-private:
+   private:
     std::uint32_t seed_ = 0;
     std::mt19937 engine_;
 };

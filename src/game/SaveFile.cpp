@@ -2,15 +2,14 @@
 #include "game/SaveFile.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
-
-#include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "game/Game.h"
 
@@ -30,14 +29,17 @@ void readSaveRecord(Game& game) {
         return;
     }
     if (!saveRecord.is_null() && !saveRecord.is_object()) {
-        SPDLOG_ERROR("Save file {} does not hold an object of endings; it will be kept aside and a new one started.",
-                     path.string());
+        SPDLOG_ERROR(
+            "Save file {} does not hold an object of endings; it will be kept aside and a new one started.",
+            path.string());
         saveRecord = nullptr;
         game.saveFileNeedsSetAside = true;
     }
 }
 
-std::string formatSaveRecord(const nlohmann::json& record) { return record.dump(4) + "\n"; }
+std::string formatSaveRecord(const nlohmann::json& record) {
+    return record.dump(4) + "\n";
+}
 
 namespace {
 
@@ -52,12 +54,14 @@ bool setAsideUnreadableSaveFile(const std::filesystem::path& path) {
     }
     std::filesystem::rename(path, aside, ec);
     if (ec) {
-        SPDLOG_ERROR("Save file {} could not be read and could not be moved aside ({}); it is left as it is and "
-                     "no new save file is written.", path.string(), ec.message());
+        SPDLOG_ERROR(
+            "Save file {} could not be read and could not be moved aside ({}); it is left as it is and "
+            "no new save file is written.",
+            path.string(), ec.message());
         return false;
     }
-    SPDLOG_ERROR("Save file {} could not be read; it was moved aside to {} and a new one is written.", path.string(),
-                 aside.string());
+    SPDLOG_ERROR("Save file {} could not be read; it was moved aside to {} and a new one is written.",
+                 path.string(), aside.string());
     return true;
 }
 
@@ -69,8 +73,10 @@ std::string gameOverLine(int endings, int total) {
         return "(text-colour:0x00FF00)[Game over]. You have found all the secrets and reached all " + count +
                " possible endings. Great job!";
     }
-    return fmt::format("(text-colour:0x00FF00)[Game over]. You have reached {} out of {} possible endings. Try and "
-                       "get all of them!", endings, total);
+    return fmt::format(
+        "(text-colour:0x00FF00)[Game over]. You have reached {} out of {} possible endings. Try and "
+        "get all of them!",
+        endings, total);
 }
 
 }  // namespace
@@ -106,7 +112,8 @@ bool writeSaveFileAtomically(const std::filesystem::path& path, const nlohmann::
         return false;
     }
     // Make the rename itself durable.
-    const int dirFd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirFd =
+        ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -122,8 +129,10 @@ void runGameOverStep(Game& game) {
     const auto& variables = game.globalVariablesMapFromJSON;
     const auto endingType = variables.find(ENDING_VARIABLE);
     if (endingType == variables.end()) {
-        SPDLOG_ERROR("Game over, but the variable {} was never set: no ending is marked, the endings "
-                     "already recorded are reported.", ENDING_VARIABLE);
+        SPDLOG_ERROR(
+            "Game over, but the variable {} was never set: no ending is marked, the endings "
+            "already recorded are reported.",
+            ENDING_VARIABLE);
     }
     for (auto& [name, value] : game.saveRecord.items()) {
         ++total;

@@ -1,6 +1,5 @@
 // SDL2 window, input, fonts and drawing.
 #include "platform/Platform.h"
-#include "util/Utf8.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+
+#include "util/Utf8.h"
 
 extern "C" const unsigned char brackenmoor_builtin_font[];
 extern "C" const unsigned char brackenmoor_builtin_font_end[];
@@ -76,7 +77,8 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
     for (int cp = FIRST_CODEPOINT; cp < FIRST_CODEPOINT + GLYPH_COUNT; ++cp) {
         if (TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(cp)) == 0) continue;
         int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-        if (TTF_GlyphMetrics32(ttf, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+        if (TTF_GlyphMetrics32(ttf, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) != 0)
+            continue;
         SDL_Surface* image = nullptr;
         if (cp != ' ') image = TTF_RenderGlyph32_Blended(ttf, static_cast<Uint32>(cp), white);
         Glyph glyph;
@@ -91,7 +93,8 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
     }
     TTF_CloseFont(ttf);
 
-    font->atlas_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(atlasWidth, 1), cellHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    font->atlas_ =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(atlasWidth, 1), cellHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(font->atlas_, nullptr, SDL_MapRGBA(font->atlas_->format, 255, 255, 255, 0));
     for (std::size_t i = 0; i < font->glyphs.size(); ++i) {
         SDL_Surface* image = rendered[i];
@@ -105,7 +108,8 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
     font->byCodepoint_.fill(0);
     for (std::size_t i = 0; i < font->glyphs.size(); ++i) {
         const int cp = font->glyphs[i].codepoint;
-        if (cp < static_cast<int>(font->byCodepoint_.size())) font->byCodepoint_[static_cast<std::size_t>(cp)] = static_cast<int>(i) + 1;
+        if (cp < static_cast<int>(font->byCodepoint_.size()))
+            font->byCodepoint_[static_cast<std::size_t>(cp)] = static_cast<int>(i) + 1;
         if (cp == '?') font->fallbackIndex_ = static_cast<int>(i);
     }
     return font;
@@ -130,7 +134,8 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& path, int size) {
 
 std::unique_ptr<Font> Font::loadBuiltIn(int size) {
     return fromMemory(brackenmoor_builtin_font,
-                      static_cast<std::size_t>(brackenmoor_builtin_font_end - brackenmoor_builtin_font), size);
+                      static_cast<std::size_t>(brackenmoor_builtin_font_end - brackenmoor_builtin_font),
+                      size);
 }
 
 // ---- Canvas ----
@@ -178,8 +183,8 @@ void Canvas::drawGlyph(const Font& font, int glyphIndex, Vector2 position, float
     SDL_RenderCopy(renderer_, texture, &source, &target);
 }
 
-float Canvas::drawText(const Font& font, const std::string& text, Vector2 position, float fontSize, float spacing,
-                       Color color) {
+float Canvas::drawText(const Font& font, const std::string& text, Vector2 position, float fontSize,
+                       float spacing, Color color) {
     const float scale = fontSize / static_cast<float>(font.baseSize);
     float x = position.x;
     for (std::size_t i = 0; i < text.size();) {
@@ -197,7 +202,9 @@ void Canvas::beginScissor(int x, int y, int width, int height) {
     SDL_RenderSetClipRect(renderer_, &clip);
 }
 
-void Canvas::endScissor() { SDL_RenderSetClipRect(renderer_, nullptr); }
+void Canvas::endScissor() {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
 
 // ---- OffscreenCanvas ----
 
@@ -213,8 +220,12 @@ OffscreenCanvas::~OffscreenCanvas() {
     if (surface_ != nullptr) SDL_FreeSurface(surface_);
 }
 
-int OffscreenCanvas::width() const { return surface_->w; }
-int OffscreenCanvas::height() const { return surface_->h; }
+int OffscreenCanvas::width() const {
+    return surface_->w;
+}
+int OffscreenCanvas::height() const {
+    return surface_->h;
+}
 
 Color OffscreenCanvas::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {0, 0, 0, 0};
@@ -225,12 +236,15 @@ Color OffscreenCanvas::pixel(int x, int y) const {
     return c;
 }
 
-bool OffscreenCanvas::saveBMP(const std::filesystem::path& path) const { return SDL_SaveBMP(surface_, path.c_str()) == 0; }
+bool OffscreenCanvas::saveBMP(const std::filesystem::path& path) const {
+    return SDL_SaveBMP(surface_, path.c_str()) == 0;
+}
 
 // ---- Window ----
 
 bool Window::open(int width, int height, const char* title, std::string& error) {
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_SHOWN);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
@@ -258,7 +272,9 @@ FrameEvents Window::poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
-            case SDL_QUIT: events.quit = true; break;
+            case SDL_QUIT:
+                events.quit = true;
+                break;
             case SDL_WINDOWEVENT:
                 events.exposed = events.exposed || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                  event.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -267,21 +283,32 @@ FrameEvents Window::poll() {
                 break;
             case SDL_KEYDOWN:
                 switch (event.key.keysym.sym) {
-                    case SDLK_ESCAPE: events.quit = true; break;
+                    case SDLK_ESCAPE:
+                        events.quit = true;
+                        break;
                     case SDLK_RETURN:
                     case SDLK_KP_ENTER:
                         if (event.key.repeat == 0) events.enterPressed = true;
                         break;
-                    case SDLK_BACKSPACE: ++events.backspaces; break;
-                    case SDLK_SPACE: spaceHeld_ = true; break;
-                    default: break;
+                    case SDLK_BACKSPACE:
+                        ++events.backspaces;
+                        break;
+                    case SDLK_SPACE:
+                        spaceHeld_ = true;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYUP:
                 if (event.key.keysym.sym == SDLK_SPACE) spaceHeld_ = false;
                 break;
-            case SDL_TEXTINPUT: events.typed += event.text.text; break;
-            case SDL_MOUSEWHEEL: events.wheel += event.wheel.preciseY; break;
+            case SDL_TEXTINPUT:
+                events.typed += event.text.text;
+                break;
+            case SDL_MOUSEWHEEL:
+                events.wheel += event.wheel.preciseY;
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) {
                     mouseHeld_ = true;
@@ -291,7 +318,8 @@ FrameEvents Window::poll() {
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT) mouseHeld_ = false;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     int x = 0, y = 0;
@@ -302,7 +330,9 @@ FrameEvents Window::poll() {
     return events;
 }
 
-void Window::present() { SDL_RenderPresent(renderer_); }
+void Window::present() {
+    SDL_RenderPresent(renderer_);
+}
 
 void Window::waitForNextFrame(int fps) {
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();

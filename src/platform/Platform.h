@@ -24,13 +24,13 @@ bool initialise(bool withVideo, std::string& error);
 
 struct Glyph {
     int codepoint = 0;
-    int advanceX = 0;  // pixels the pen moves after the glyph
+    int advanceX = 0;                                     // pixels the pen moves after the glyph
     int recX = 0, recY = 0, recWidth = 0, recHeight = 0;  // the glyph's image in the atlas
 };
 
 // A font rendered once, at load time, into an atlas of white glyphs with alpha.
 class Font {
-public:
+   public:
     // Loads a TrueType file at `size` pixels with glyphs for codepoints 32 to 281 and '?' as the
     // fallback glyph. Returns null when the file is missing or unreadable.
     static std::unique_ptr<Font> load(const std::filesystem::path& path, int size);
@@ -48,7 +48,7 @@ public:
     SDL_Surface* atlas() const { return atlas_; }
     std::uint64_t id() const { return id_; }
 
-private:
+   private:
     static std::unique_ptr<Font> fromMemory(const void* bytes, std::size_t size, int pixelSize);
     SDL_Surface* atlas_ = nullptr;
     int fallbackIndex_ = 0;
@@ -58,7 +58,7 @@ private:
 
 // Drawing onto an SDL renderer: filled rectangles, glyphs from a font atlas, scissor clipping.
 class Canvas {
-public:
+   public:
     explicit Canvas(SDL_Renderer* renderer) : renderer_(renderer) {}
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -69,12 +69,12 @@ public:
     void drawGlyph(const Font& font, int glyphIndex, Vector2 position, float fontSize, Color color);
     // Draws a line of UTF-8 text without wrapping (the prompt, the text box); returns its width.
     float drawText(const Font& font, const std::string& text, Vector2 position, float fontSize, float spacing,
-                  Color color);
+                   Color color);
     void beginScissor(int x, int y, int width, int height);
     void endScissor();
     SDL_Renderer* renderer() const { return renderer_; }
 
-private:
+   private:
     SDL_Texture* atlasTexture(const Font& font);
     SDL_Renderer* renderer_;
     std::uint64_t textureFontId_ = 0;
@@ -84,7 +84,7 @@ private:
 // An 800 x 600 (or any size) drawing surface in memory, drawn by SDL's software renderer: for
 // tests and benchmarks, no display needed.
 class OffscreenCanvas {
-public:
+   public:
     OffscreenCanvas(int width, int height);
     ~OffscreenCanvas();
     OffscreenCanvas(const OffscreenCanvas&) = delete;
@@ -95,7 +95,7 @@ public:
     int width() const;
     int height() const;
 
-private:
+   private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Canvas> canvas_;
@@ -117,7 +117,7 @@ struct FrameEvents {
 
 // The game window, its renderer, and input collected once per frame.
 class Window {
-public:
+   public:
     Window() = default;
     bool open(int width, int height, const char* title, std::string& error);
     ~Window();
@@ -131,7 +131,7 @@ public:
     void waitForNextFrame(int fps);
     SDL_Window* handle() const { return window_; }
 
-private:
+   private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Canvas> canvas_;
@@ -147,10 +147,18 @@ bool showErrorBox(const char* title, const std::string& message);
 
 enum GuiControl { GUI_DEFAULT = 0 };
 enum GuiProperty {
-    BORDER_COLOR_NORMAL = 0, BASE_COLOR_NORMAL, TEXT_COLOR_NORMAL,
-    BORDER_COLOR_FOCUSED, BASE_COLOR_FOCUSED, TEXT_COLOR_FOCUSED,
-    BORDER_COLOR_PRESSED, BASE_COLOR_PRESSED, TEXT_COLOR_PRESSED,
-    BORDER_COLOR_DISABLED, BASE_COLOR_DISABLED, TEXT_COLOR_DISABLED,
+    BORDER_COLOR_NORMAL = 0,
+    BASE_COLOR_NORMAL,
+    TEXT_COLOR_NORMAL,
+    BORDER_COLOR_FOCUSED,
+    BASE_COLOR_FOCUSED,
+    TEXT_COLOR_FOCUSED,
+    BORDER_COLOR_PRESSED,
+    BASE_COLOR_PRESSED,
+    TEXT_COLOR_PRESSED,
+    BORDER_COLOR_DISABLED,
+    BASE_COLOR_DISABLED,
+    TEXT_COLOR_DISABLED,
     BACKGROUND_COLOR = 19,
 };
 
@@ -180,8 +188,8 @@ inline constexpr float SCROLL_WHEEL_SPEED = 20;
 // A scrollable panel, in two halves. The update applies the wheel and dragging of its scroll bar
 // to `scroll` and clamps it to the content; the drawing draws the frame and bar. Both return the
 // visible rectangle.
-Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll, const ScrollPanelInput& input,
-                            ScrollPanelState& state);
+Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll,
+                            const ScrollPanelInput& input, ScrollPanelState& state);
 Rectangle drawScrollPanel(Canvas& canvas, Rectangle bounds, Rectangle content, Vector2 scroll, Vector2 mouse,
                           const ScrollPanelState& state);
 

@@ -20,7 +20,9 @@ Color unpack(std::uint32_t value) {
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
-bool inside(Vector2 p, Rectangle r) { return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height; }
+bool inside(Vector2 p, Rectangle r) {
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
 
 void drawFrame(Canvas& canvas, Rectangle r, float width, Color color) {
     canvas.fillRect({r.x, r.y, r.width, width}, color);
@@ -41,7 +43,9 @@ void setGuiStyle(int control, int property, std::uint32_t value) {
     styleColours[static_cast<std::size_t>(property)] = value;
 }
 
-Color guiStyleColor(int property) { return unpack(styleColours[static_cast<std::size_t>(property)]); }
+Color guiStyleColor(int property) {
+    return unpack(styleColours[static_cast<std::size_t>(property)]);
+}
 
 namespace {
 
@@ -64,18 +68,19 @@ PanelGeometry panelGeometry(Rectangle bounds, Rectangle content) {
               bounds.width - 2 * border - (g.hasVertical ? SCROLL_BAR_WIDTH : 0), bounds.height - 2 * border};
     g.maxScrollY = std::max(0.0f, content.height - g.view.height);
     g.maxScrollX = std::max(0.0f, content.width - g.view.width);
-    g.bar = {bounds.x + bounds.width - border - SCROLL_BAR_WIDTH, bounds.y + border, static_cast<float>(SCROLL_BAR_WIDTH),
-             bounds.height - 2 * border};
-    g.thumbHeight = g.hasVertical ? std::clamp(g.view.height * g.view.height / content.height, 16.0f, g.bar.height)
-                                  : g.bar.height;
+    g.bar = {bounds.x + bounds.width - border - SCROLL_BAR_WIDTH, bounds.y + border,
+             static_cast<float>(SCROLL_BAR_WIDTH), bounds.height - 2 * border};
+    g.thumbHeight = g.hasVertical
+                        ? std::clamp(g.view.height * g.view.height / content.height, 16.0f, g.bar.height)
+                        : g.bar.height;
     g.travel = g.bar.height - g.thumbHeight;
     return g;
 }
 
 }  // namespace
 
-Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll, const ScrollPanelInput& input,
-                            ScrollPanelState& state) {
+Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll,
+                            const ScrollPanelInput& input, ScrollPanelState& state) {
     const PanelGeometry g = panelGeometry(bounds, content);
     if (inside(input.mouse, bounds)) scroll.y += input.wheel * SCROLL_WHEEL_SPEED;
     if (g.hasVertical) {
@@ -106,7 +111,7 @@ Rectangle drawScrollPanel(Canvas& canvas, Rectangle bounds, Rectangle content, V
     if (g.hasVertical) {
         canvas.fillRect(g.bar, guiStyleColor(BASE_COLOR_DISABLED));
         const Rectangle thumb = g.thumb(scroll);
-        const Color thumbColour = state.dragging           ? guiStyleColor(TEXT_COLOR_PRESSED)
+        const Color thumbColour = state.dragging         ? guiStyleColor(TEXT_COLOR_PRESSED)
                                   : inside(mouse, thumb) ? guiStyleColor(TEXT_COLOR_FOCUSED)
                                                          : guiStyleColor(BORDER_COLOR_DISABLED);
         canvas.fillRect(thumb, thumbColour);

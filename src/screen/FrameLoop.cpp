@@ -19,7 +19,9 @@ std::size_t wholeNarrationEntries(const Game& game) {
 }
 
 // Whether the action log is on screen: once the narration is complete.
-bool actionLogShown(const Game& game) { return game.narrationComplete(); }
+bool actionLogShown(const Game& game) {
+    return game.narrationComplete();
+}
 
 // The width text is laid out at inside the panel.
 float textWidth(const Screen& screen) {
@@ -56,7 +58,8 @@ void layOutText(const Game& game, Screen& screen) {
     screen.historyHeight = screen.historyLayout.totalHeight();
     int height = screen.historyHeight;
     const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) height += measureEntryHeight(pen, narration[i], width);
+    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i)
+        height += measureEntryHeight(pen, narration[i], width);
     height += revealedHeight(game, screen);
     if (actionLogShown(game)) {
         screen.actionLogLayout.update(pen, game.playerActionLog(), game.actionLogGeneration, width);
@@ -109,7 +112,8 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     }
     if (game.currentInputState == AWAITING_USER_INPUT) {
         std::string typed = input.typed;
-        if (screen.spaceHeldSinceNarration) typed.erase(std::remove(typed.begin(), typed.end(), ' '), typed.end());
+        if (screen.spaceHeldSinceNarration)
+            typed.erase(std::remove(typed.begin(), typed.end(), ' '), typed.end());
         screen.inputBox.edit(typed, input.backspaces);
     }
     advanceNarration(game, input.spaceDown);
@@ -123,14 +127,15 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
 
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas) {
     canvas.clear(RAYWHITE);
-    const Rectangle view = platform::drawScrollPanel(canvas, screen.panelRec, screen.panelContentRec, screen.panelScroll,
-                                                     screen.mouse, screen.scrollPanelState);
+    const Rectangle view =
+        platform::drawScrollPanel(canvas, screen.panelRec, screen.panelContentRec, screen.panelScroll,
+                                  screen.mouse, screen.scrollPanelState);
     if (screen.font == nullptr) return;
     if (game.currentInputState == AWAITING_USER_INPUT) {
         platform::textBox(canvas, *screen.font, screen.textInputRec, screen.inputBox.textInput.data());
     } else {
-        canvas.drawText(*screen.font, "Press SPACE to continue", {screen.textInputRec.x, screen.textInputRec.y},
-                        FONT_SIZE, 1, GREEN);
+        canvas.drawText(*screen.font, "Press SPACE to continue",
+                        {screen.textInputRec.x, screen.textInputRec.y}, FONT_SIZE, 1, GREEN);
     }
 
     canvas.beginScissor(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.width),
@@ -155,8 +160,8 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
             for (const auto& entry : log) drawInFull(entry);
             return;
         }
-        for (std::size_t i = layout.firstEndingBelow(viewTop - y); i < log.size() && y + layout.top(i) < viewBottom;
-             ++i) {
+        for (std::size_t i = layout.firstEndingBelow(viewTop - y);
+             i < log.size() && y + layout.top(i) < viewBottom; ++i) {
             drawTextNextLine(pen, log[i], entryRect(screen, y + layout.top(i)), offsets);
         }
         y += layout.totalHeight();
@@ -167,7 +172,8 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
     for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) drawInFull(narration[i]);
     const auto index = game.currentLocation.currentAnimatedStringIndex;
     if (!game.narrationComplete() && index < narration.size()) {
-        drawTextNextLineSubStr(pen, narration[index], entryRect(screen, y), offsets, 0, game.revealedCharacters());
+        drawTextNextLineSubStr(pen, narration[index], entryRect(screen, y), offsets, 0,
+                               game.revealedCharacters());
     }
     if (actionLogShown(game)) drawKeptLog(game.playerActionLog(), screen.actionLogLayout);
     canvas.endScissor();
@@ -200,9 +206,10 @@ ScreenState screenStateOf(const Game& game, const Screen& screen) {
 }
 
 bool FrameSkipper::wouldLookTheSame(const Game& game, const Screen& screen, const FrameInput& input) {
-    const bool idle = !input.enterPressed && !input.spaceDown && input.typed.empty() && input.backspaces == 0 &&
-                      input.mouse.wheel == 0 && !input.mouse.mousePressed && !input.mouse.mouseDown &&
-                      input.mouse.mouse.x == lastMouse_.x && input.mouse.mouse.y == lastMouse_.y;
+    const bool idle = !input.enterPressed && !input.spaceDown && input.typed.empty() &&
+                      input.backspaces == 0 && input.mouse.wheel == 0 && !input.mouse.mousePressed &&
+                      !input.mouse.mouseDown && input.mouse.mouse.x == lastMouse_.x &&
+                      input.mouse.mouse.y == lastMouse_.y;
     lastMouse_ = input.mouse.mouse;
     if (!idle || !lastDrawn_ || game.currentInputState != AWAITING_USER_INPUT) return false;
     return screenStateOf(game, screen) == *lastDrawn_;

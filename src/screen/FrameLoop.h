@@ -88,11 +88,11 @@ ScreenState screenStateOf(const Game& game, const Screen& screen);
 // exactly the same picture, so the window skips it; a player who is only reading costs almost
 // nothing.
 class FrameSkipper {
-public:
+   public:
     bool wouldLookTheSame(const Game& game, const Screen& screen, const FrameInput& input);
     void noteDrawn(const Game& game, const Screen& screen) { lastDrawn_ = screenStateOf(game, screen); }
 
-private:
+   private:
     std::optional<ScreenState> lastDrawn_;
     Vector2 lastMouse_{-1, -1};
 };

@@ -16,20 +16,26 @@ std::size_t utf8Length(unsigned char lead) {
 
 }  // namespace
 
-std::string InputBox::text() const { return std::string(textInput.data(), strnlen(textInput.data(), textInput.size())); }
+std::string InputBox::text() const {
+    return std::string(textInput.data(), strnlen(textInput.data(), textInput.size()));
+}
 
 void InputBox::edit(const std::string& typed, int backspaces) {
     std::size_t length = strnlen(textInput.data(), textInput.size());
     for (int i = 0; i < backspaces && length > 0; ++i) {
         // Step back over continuation bytes to the start of the last character.
         std::size_t start = length - 1;
-        while (start > 0 && (static_cast<unsigned char>(textInput[start]) & 0xC0) == 0x80 && length - start < 4) --start;
+        while (start > 0 && (static_cast<unsigned char>(textInput[start]) & 0xC0) == 0x80 &&
+               length - start < 4)
+            --start;
         std::memset(textInput.data() + start, 0, length - start);
         length = start;
     }
     for (std::size_t i = 0; i < typed.size();) {
-        const std::size_t charLength = std::min(utf8Length(static_cast<unsigned char>(typed[i])), typed.size() - i);
-        if (typed[i] == '\0' || static_cast<unsigned char>(typed[i]) < 0x20) {  // control bytes never enter the box
+        const std::size_t charLength =
+            std::min(utf8Length(static_cast<unsigned char>(typed[i])), typed.size() - i);
+        if (typed[i] == '\0' ||
+            static_cast<unsigned char>(typed[i]) < 0x20) {  // control bytes never enter the box
             i += 1;
             continue;
         }

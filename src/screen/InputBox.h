@@ -9,7 +9,7 @@ inline constexpr std::size_t TEXT_INPUT_CAPACITY = 256;
 inline constexpr std::size_t TEXT_INPUT_MAX_TEXT = 79;
 
 class InputBox {
-public:
+   public:
     // The text typed so far (up to the first zero byte of the buffer).
     std::string text() const;
     // Empties the box (all bytes zero).

@@ -10,9 +10,10 @@ int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float wid
     return static_cast<int>(offsets.y);
 }
 
-void LogLayoutCache::update(const TextPen& pen, const std::vector<DynamicString>& log, std::uint64_t generation,
-                            float width) {
-    if (generation != generation_ || width != width_ || pen.fontSize != fontSize_ || log.size() < bottoms_.size()) {
+void LogLayoutCache::update(const TextPen& pen, const std::vector<DynamicString>& log,
+                            std::uint64_t generation, float width) {
+    if (generation != generation_ || width != width_ || pen.fontSize != fontSize_ ||
+        log.size() < bottoms_.size()) {
         bottoms_.clear();
         generation_ = generation;
         width_ = width;
@@ -25,5 +26,6 @@ void LogLayoutCache::update(const TextPen& pen, const std::vector<DynamicString>
 }
 
 std::size_t LogLayoutCache::firstEndingBelow(int offset) const {
-    return static_cast<std::size_t>(std::upper_bound(bottoms_.begin(), bottoms_.end(), offset) - bottoms_.begin());
+    return static_cast<std::size_t>(std::upper_bound(bottoms_.begin(), bottoms_.end(), offset) -
+                                    bottoms_.begin());
 }

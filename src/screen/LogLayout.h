@@ -14,17 +14,18 @@ int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float wid
 
 // Heights of the entries of a log that only grows until it is emptied (the history, the action log).
 class LogLayoutCache {
-public:
+   public:
     // Lays out the entries added since the last call. A new `generation` (the log was emptied),
     // a shorter log, another width or another text size drops what was kept.
-    void update(const TextPen& pen, const std::vector<DynamicString>& log, std::uint64_t generation, float width);
+    void update(const TextPen& pen, const std::vector<DynamicString>& log, std::uint64_t generation,
+                float width);
     // Offset of entry i's top from the log's start.
     int top(std::size_t i) const { return i == 0 ? 0 : bottoms_[i - 1]; }
     int totalHeight() const { return bottoms_.empty() ? 0 : bottoms_.back(); }
     // The first entry whose bottom lies below `offset` (the entry count when none does).
     std::size_t firstEndingBelow(int offset) const;
 
-private:
+   private:
     std::vector<int> bottoms_;  // running sums of the heights
     std::uint64_t generation_ = 0;
     float width_ = -1;

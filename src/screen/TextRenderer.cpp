@@ -18,9 +18,10 @@ struct GlyphColouring {
     bool selectionColoursGlyph = false;            // plain text: selected glyphs take selectTint
 };
 
-Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const platform::Font& font, Rectangle rec, float fontSize,
-                      float spacing, bool wordWrap, Color tint, int selectStart, int selectLength, Color selectTint,
-                      Color selectBackTint, const GlyphColouring& colouring) {
+Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const platform::Font& font,
+                      Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
+                      int selectStart, int selectLength, Color selectTint, Color selectBackTint,
+                      const GlyphColouring& colouring) {
     const int length = static_cast<int>(text.size());
     float textOffsetY = 0;
     float textOffsetX = 0;
@@ -84,8 +85,9 @@ Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const
                 bool isGlyphSelected = false;
                 if (selectStart >= 0 && k >= selectStart && k < selectStart + selectLength) {
                     if (textCanvas != nullptr) {
-                        textCanvas->fillRect({rec.x + textOffsetX - 1, rec.y + textOffsetY, glyphWidth, glyphHeight},
-                                             selectBackTint);
+                        textCanvas->fillRect(
+                            {rec.x + textOffsetX - 1, rec.y + textOffsetY, glyphWidth, glyphHeight},
+                            selectBackTint);
                     }
                     isGlyphSelected = true;
                 }
@@ -96,13 +98,15 @@ Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const
                         const int p = i + colouring.positionOffset;
                         if (p >= effect->textPos && p < effect->textPos + effect->effectRange) {
                             const auto value = static_cast<std::uint32_t>(effect->colorValue);
-                            colour = {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
-                                      static_cast<std::uint8_t>(value), 255};
+                            colour = {static_cast<std::uint8_t>(value >> 16),
+                                      static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value),
+                                      255};
                         } else {
                             colour = BLACK;
                         }
                     }
-                    textCanvas->drawGlyph(font, index, {rec.x + textOffsetX, rec.y + textOffsetY}, fontSize, colour);
+                    textCanvas->drawGlyph(font, index, {rec.x + textOffsetX, rec.y + textOffsetY}, fontSize,
+                                          colour);
                 }
             }
 
@@ -133,9 +137,9 @@ std::string_view asCString(std::string_view text) {
 }  // namespace
 
 Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const DynamicString& dynamicString,
-                                         const platform::Font& font,
-                                         Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
-                                         int selectStart, int selectLength, Color selectTint, Color selectBackTint,
+                                         const platform::Font& font, Rectangle rec, float fontSize,
+                                         float spacing, bool wordWrap, Color tint, int selectStart,
+                                         int selectLength, Color selectTint, Color selectBackTint,
                                          int substringIndexStart, int substringIndexEndExclusive) {
     const std::string_view whole(dynamicString.text);
     const auto start = static_cast<std::size_t>(std::max(substringIndexStart, 0));
@@ -145,31 +149,34 @@ Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const Dynamic
     GlyphColouring colouring;
     colouring.colourEffect = findColourEffect(dynamicString);
     colouring.positionOffset = static_cast<int>(start);
-    return layOutAndDraw(canvas, asCString(whole.substr(start, end - start)), font, rec, fontSize, spacing, wordWrap, tint,
-                         selectStart, selectLength, selectTint, selectBackTint, colouring);
+    return layOutAndDraw(canvas, asCString(whole.substr(start, end - start)), font, rec, fontSize, spacing,
+                         wordWrap, tint, selectStart, selectLength, selectTint, selectBackTint, colouring);
 }
 
-Vector2 DrawTextBoxedSelectable(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize,
-                                float spacing, bool wordWrap, Color tint, int selectStart, int selectLength,
-                                Color selectTint, Color selectBackTint) {
+Vector2 DrawTextBoxedSelectable(platform::Canvas* canvas, const platform::Font& font, const char* text,
+                                Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
+                                int selectStart, int selectLength, Color selectTint, Color selectBackTint) {
     GlyphColouring colouring;
     colouring.selectionColoursGlyph = true;
-    return layOutAndDraw(canvas, std::string_view(text, std::strlen(text)), font, rec, fontSize, spacing, wordWrap, tint,
-                         selectStart, selectLength, selectTint, selectBackTint, colouring);
+    return layOutAndDraw(canvas, std::string_view(text, std::strlen(text)), font, rec, fontSize, spacing,
+                         wordWrap, tint, selectStart, selectLength, selectTint, selectBackTint, colouring);
 }
 
-Vector2 DrawTextBoxed(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize, float spacing,
-                      bool wordWrap, Color tint) {
-    return DrawTextBoxedSelectable(canvas, font, text, rec, fontSize, spacing, wordWrap, tint, 0, 0, WHITE, WHITE);
+Vector2 DrawTextBoxed(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec,
+                      float fontSize, float spacing, bool wordWrap, Color tint) {
+    return DrawTextBoxedSelectable(canvas, font, text, rec, fontSize, spacing, wordWrap, tint, 0, 0, WHITE,
+                                   WHITE);
 }
 
 void drawTextNextLineSubStr(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
                             Vector2& textOffsetsToUpdate, int startIndex, int endIndexExclusive) {
-    textOffsetsToUpdate = DrawDynamicStringBoxedSelectable(pen.canvas, textToDraw, *pen.font, drawRect, pen.fontSize, 1.0f, true, BLACK,
-                                                           0, 0, WHITE, WHITE, startIndex, endIndexExclusive);
+    textOffsetsToUpdate =
+        DrawDynamicStringBoxedSelectable(pen.canvas, textToDraw, *pen.font, drawRect, pen.fontSize, 1.0f,
+                                         true, BLACK, 0, 0, WHITE, WHITE, startIndex, endIndexExclusive);
 }
 
 void drawTextNextLine(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
                       Vector2& textOffsetsToUpdate) {
-    drawTextNextLineSubStr(pen, textToDraw, drawRect, textOffsetsToUpdate, 0, static_cast<int>(textToDraw.text.size()));
+    drawTextNextLineSubStr(pen, textToDraw, drawRect, textOffsetsToUpdate, 0,
+                           static_cast<int>(textToDraw.text.size()));
 }

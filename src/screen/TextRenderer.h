@@ -25,14 +25,14 @@ void drawTextNextLineSubStr(const TextPen& pen, const DynamicString& textToDraw,
                             Vector2& textOffsetsToUpdate, int startIndex, int endIndexExclusive);
 
 Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const DynamicString& dynamicString,
-                                         const platform::Font& font,
-                                         Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
-                                         int selectStart, int selectLength, Color selectTint, Color selectBackTint,
+                                         const platform::Font& font, Rectangle rec, float fontSize,
+                                         float spacing, bool wordWrap, Color tint, int selectStart,
+                                         int selectLength, Color selectTint, Color selectBackTint,
                                          int substringIndexStart, int substringIndexEndExclusive);
 
-Vector2 DrawTextBoxedSelectable(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize,
-                                float spacing, bool wordWrap, Color tint, int selectStart, int selectLength,
-                                Color selectTint, Color selectBackTint);
+Vector2 DrawTextBoxedSelectable(platform::Canvas* canvas, const platform::Font& font, const char* text,
+                                Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
+                                int selectStart, int selectLength, Color selectTint, Color selectBackTint);
 
-Vector2 DrawTextBoxed(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec, float fontSize, float spacing,
-                      bool wordWrap, Color tint);
+Vector2 DrawTextBoxed(platform::Canvas* canvas, const platform::Font& font, const char* text, Rectangle rec,
+                      float fontSize, float spacing, bool wordWrap, Color tint);

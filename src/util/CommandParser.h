@@ -2,15 +2,14 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/Console.h"
 
 class CommandParser {
-public:
+   public:
     // Builds the vocabulary from "commands"/"commandArray" of `parsedJSON` and prints its listing
     // on `console`. The document must outlive this object.
     CommandParser(nlohmann::json& parsedJSON, Console console);
@@ -22,6 +21,6 @@ public:
     nlohmann::json* parsedJSON;
     std::map<std::string, std::vector<std::string>> idToCommandStrings;
 
-private:
+   private:
     void initData(Console& console);
 };

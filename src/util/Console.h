@@ -7,7 +7,7 @@
 #include <string_view>
 
 class Console {
-public:
+   public:
     Console() = default;
     explicit Console(std::ostream& out) : out_(&out) {}
     // A console that writes nothing.
@@ -21,7 +21,7 @@ public:
         if (out_ != nullptr) out_->flush();
     }
 
-private:
+   private:
     explicit Console(std::ostream* out) : out_(out) {}
     std::ostream* out_ = &std::cout;
 };

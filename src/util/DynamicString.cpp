@@ -1,12 +1,12 @@
 // Rich text markup: finding tags, stripping them and recording their effects.
 #include "util/DynamicString.h"
 
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-
-#include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 void to_json(nlohmann::json& j, const TextEffectData& d) {
     j = nlohmann::json{{"textPos", d.textPos},
@@ -33,7 +33,7 @@ namespace {
 // Remembers the answer of the last forward search so that a scan over many candidate tag
 // openings stays linear: a search from a later start reuses an earlier result that lies beyond it.
 class ForwardFinder {
-public:
+   public:
     ForwardFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
     std::size_t from(std::size_t start) {
         if (searchedFrom_ != std::string_view::npos && start >= searchedFrom_ &&
@@ -45,14 +45,14 @@ public:
         return found_;
     }
 
-private:
+   private:
     std::string_view text_, needle_;
     std::size_t searchedFrom_ = std::string_view::npos;
     std::size_t found_ = std::string_view::npos;
 };
 
 class LineBreakFinder {
-public:
+   public:
     explicit LineBreakFinder(std::string_view text) : text_(text) {}
     std::size_t from(std::size_t start) {
         if (searchedFrom_ != std::string_view::npos && start >= searchedFrom_ &&
@@ -64,7 +64,7 @@ public:
         return found_;
     }
 
-private:
+   private:
     std::string_view text_;
     std::size_t searchedFrom_ = std::string_view::npos;
     std::size_t found_ = std::string_view::npos;
@@ -121,8 +121,10 @@ TextEffectData extractAndReportCuts(std::string& text, const TagPattern& pattern
                 record.colorValue = *number;
             } else {
                 valueUsable = false;
-                SPDLOG_ERROR("Colour value \"{}\" is not a hexadecimal number that fits a 32-bit integer; "
-                             "the tag is removed without effect: {}", value, text);
+                SPDLOG_ERROR(
+                    "Colour value \"{}\" is not a hexadecimal number that fits a 32-bit integer; "
+                    "the tag is removed without effect: {}",
+                    value, text);
             }
             break;
         }
@@ -134,8 +136,10 @@ TextEffectData extractAndReportCuts(std::string& text, const TagPattern& pattern
                 record.effectCurrentDuration = 0;
             } else {
                 valueUsable = false;
-                SPDLOG_ERROR("Shake value \"{}\" is not a number that fits a 32-bit integer; "
-                             "the tag is removed without effect: {}", value, text);
+                SPDLOG_ERROR(
+                    "Shake value \"{}\" is not a number that fits a 32-bit integer; "
+                    "the tag is removed without effect: {}",
+                    value, text);
             }
             break;
         }
@@ -198,7 +202,8 @@ std::optional<std::int32_t> parseTagNumber(std::string_view value, int base) {
     return static_cast<std::int32_t>(parsed);
 }
 
-TextEffectData extractTextEffectData(std::string& text, const TagPattern& pattern, TextEffectType effectType) {
+TextEffectData extractTextEffectData(std::string& text, const TagPattern& pattern,
+                                     TextEffectType effectType) {
     CutRanges cuts;
     return extractAndReportCuts(text, pattern, effectType, cuts);
 }

@@ -5,12 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/Color.h"
 
@@ -64,8 +63,12 @@ struct TagMatch {
     std::size_t valueEnd;    // the ")" of ")["
     std::size_t innerStart;  // first byte of the inner text
     std::size_t innerEnd;    // the closing "]"; the tag ends one byte later
-    std::string_view value(std::string_view text) const { return text.substr(valueStart, valueEnd - valueStart); }
-    std::string_view inner(std::string_view text) const { return text.substr(innerStart, innerEnd - innerStart); }
+    std::string_view value(std::string_view text) const {
+        return text.substr(valueStart, valueEnd - valueStart);
+    }
+    std::string_view inner(std::string_view text) const {
+        return text.substr(innerStart, innerEnd - innerStart);
+    }
 };
 
 // Finds every tag of `pattern` in `text`, leftmost first, without overlaps.

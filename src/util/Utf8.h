@@ -6,7 +6,9 @@
 // Decodes the character that starts at byte `i` of `text`; `bytes` receives its length. A byte
 // that does not start a complete, well-formed sequence gives '?' (0x3F) and a length of 1.
 inline int decodeCodepoint(std::string_view text, std::size_t i, int& bytes) {
-    auto at = [&](std::size_t k) -> unsigned { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    auto at = [&](std::size_t k) -> unsigned {
+        return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+    };
     auto continuation = [&](std::size_t k) { return (at(k) & 0xC0u) == 0x80u; };
     const unsigned lead = at(0);
     bytes = 1;

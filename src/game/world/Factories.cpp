@@ -60,7 +60,8 @@ world::Entity Factories::makeItem(world::Registry& reg, const std::string& id, c
     return item;
 }
 
-void Factories::makeNPC(world::Registry& reg, const std::string& id, MapLocation& location, const json& dataRoot) {
+void Factories::makeNPC(world::Registry& reg, const std::string& id, MapLocation& location,
+                        const json& dataRoot) {
     for (const auto& element : dataRoot.at("npcs").at("npcArray")) {
         if (element.at("id") != json(id)) continue;
         const world::Entity npc = reg.create();

@@ -1,10 +1,9 @@
 // Moves the player between locations: stores the one left, restores or builds the destination.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/world/MapLocation.h"
 #include "game/world/Registry.h"
@@ -12,7 +11,7 @@
 class Game;
 
 class LocationManager {
-public:
+   public:
     // Moves to `locationID` (the last record with that ID). An unknown ID is logged and changes
     // nothing. Raises the game's `shouldSetGameOver` when a forced narrative of a first visit
     // matches the story's variables.

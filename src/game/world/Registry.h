@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
-#include <typeindex>
 #include <vector>
 
 namespace world {
@@ -22,14 +22,12 @@ enum class Entity : std::uint32_t {};
 inline constexpr Entity NO_ENTITY = static_cast<Entity>(0xFFFFFFFFu);
 
 class Registry {
-public:
+   public:
     Registry() = default;
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
-    Entity create() {
-        return static_cast<Entity>(nextId_++);
-    }
+    Entity create() { return static_cast<Entity>(nextId_++); }
 
     // Attaches a component built from `args` (value-initialised without arguments) and returns
     // it. An entity carries each component type at most once; attaching twice is a programming
@@ -75,7 +73,7 @@ public:
 
     std::uint32_t size() const { return nextId_; }
 
-private:
+   private:
     // Components live behind unique_ptr so references handed out stay valid when a pool grows.
     template <typename Component>
     using Pool = std::unordered_map<Entity, std::unique_ptr<Component>>;
@@ -88,8 +86,8 @@ private:
     }
 
     [[noreturn]] static void fail(const char* op, Entity e, const char* type, const char* what) {
-        std::fprintf(stderr, "Registry::%s: entity %u %s component %s\n", op,
-                     static_cast<unsigned>(e), what, type);
+        std::fprintf(stderr, "Registry::%s: entity %u %s component %s\n", op, static_cast<unsigned>(e), what,
+                     type);
         std::abort();
     }
 
