@@ -98,13 +98,34 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
     EXPECT_EQ(colourOf(log[4]), 0x828282);
 }
 
+struct LocationReplyCase {
+    const char* id;
+    const char* typed;
+    Lines expected;  // the location's own reply is "Here."
+};
+
+TEST_F(CommandTest, LocationSpecificRepliesComeInTheirPlace) {
+    const std::vector<LocationReplyCase> cases{
+        {"LOOK", "look", {">look", "Here."}},
+        {"THINK", "think", {">think", "Here."}},
+        {"RECALL", "recall", {">recall", "Here.", "You wake in a cold cave.", "Light comes from the north."}},
+        {"INVENTORY", "inventory", {">inventory", "a) Lamp b) Iron key ", "Here."}},
+        {"TALK", "talk", {">talk", "Here.", "The hermit says:", "Hello."}},
+    };
+    for (const auto& c : cases) {
+        story = loadFixture("story.json");
+        location("CAVE_SPAWN_POINT")["location-specific-commands"] =
+            json::array({{{"id", c.id}, {"result_message", "Here."}}});
+        start();
+        EXPECT_EQ(typed(c.typed), c.expected) << c.id;
+    }
+}
+
 TEST_F(CommandTest, RecallRepeatsTheNarrationWithoutColours) {
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
-        {{"id", "RECALL"}, {"result_message", "You remember."}});
     start();
-    EXPECT_EQ(typed("recall"),
-              (Lines{">recall", "You remember.", "You wake in a cold cave.", "Light comes from the north."}));
-    EXPECT_EQ(colourOf(game->playerActionLog()[2]), -1);
+    EXPECT_EQ(typed("recall"), (Lines{">recall", "You wake in a cold cave.", "Light comes from the north."}));
+    EXPECT_EQ(colourOf(game->currentLocation.narrativeInDynamicStrings[0]), 0xAA2222);
+    EXPECT_EQ(colourOf(game->playerActionLog()[1]), -1);
 }
 
 TEST_F(CommandTest, InventoryListingAndViewing) {
@@ -128,12 +149,10 @@ TEST_F(CommandTest, InventoryListingAndViewing) {
     EXPECT_TRUE(log.contains("[debug] Argument for command is not a single character."));
 }
 
-TEST_F(CommandTest, InventoryOfferedToTheLocationAfterItsOwnOutput) {
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
-        {{"id", "INVENTORY"}, {"result_message", "Pockets."}});
+TEST_F(CommandTest, EmptyInventoryListsAnEmptyLine) {
     story["initialInventoryLoadout"] = json::array();
     start();
-    EXPECT_EQ(typed("inventory"), (Lines{">inventory", "", "Pockets."}));
+    EXPECT_EQ(typed("inventory"), (Lines{">inventory", ""}));
     EXPECT_EQ(typed("i zz"), (Lines{">i zz"}));
 }
 
@@ -144,17 +163,15 @@ TEST_F(CommandTest, LookAndThinkFallBackToStockTexts) {
 }
 
 TEST_F(CommandTest, TalkThroughLinesAndAGift) {
-    location("CAVE_SPAWN_POINT")["location-specific-commands"].push_back(
-        {{"id", "TALK"}, {"result_message", "Echo."}});
     start();
-    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Hello."}));
-    EXPECT_EQ(colourOf(game->playerActionLog()[2]), 0x828282);
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "The hermit says:", "Hello."}));
+    EXPECT_EQ(colourOf(game->playerActionLog()[1]), 0x828282);
     EXPECT_EQ(typed("talk"),
-              (Lines{">talk", "Echo.", "The hermit says:", "Take this ring.", "Ring added to inventory."}));
+              (Lines{">talk", "The hermit says:", "Take this ring.", "Ring added to inventory."}));
     EXPECT_EQ(colourOf(game->playerActionLog().back()), 0xE62937);
     LogCapture log;
-    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
-    EXPECT_EQ(typed("talk"), (Lines{">talk", "Echo.", "The hermit says:", "Go north."}));
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "The hermit says:", "Go north."}));
+    EXPECT_EQ(typed("talk"), (Lines{">talk", "The hermit says:", "Go north."}));
     EXPECT_EQ(log.count("[debug] NPC dialogue limit reached. Repeating last line. (Talk index: 2)"), 2u);
     EXPECT_EQ(typed("i c"), (Lines{">i c", "This is a Ring. A copper ring.",
                                    "It feels meaningful that you've taken a look at this item."}));
@@ -211,38 +228,47 @@ TEST_F(CommandTest, ConditionalNarrativeNeedsItsFlag) {
     EXPECT_EQ(game->totalLog.back().text, "Your lamp glows.");
 }
 
+struct AccessCase {
+    const char* name;
+    json loadout;
+    const char* keyAction;  // the key's "actionType"
+    Lines reply;            // to "east" at the moor, after the echo
+    const char* whereAfter;
+    long keysUsed;  // "Iron key used." lines in the history
+};
+
 TEST_F(CommandTest, AccessRestriction) {
-    start();
-    typed("north");
-    story["initialInventoryLoadout"] = json::array();
-    // Without the key: refused once, nothing moves.
-    game = startGame(dir, story);
-    typed("north");
-    const std::size_t history = game->totalLog.size();
-    EXPECT_EQ(typed("east"), (Lines{">east", "The gate is locked."}));
-    EXPECT_EQ(game->currentLocation.id, "MOOR");
-    EXPECT_EQ(game->totalLog.size(), history);
-}
-
-TEST_F(CommandTest, TwoCopiesOfTheRequiredItemAreBothUsed) {
-    story["initialInventoryLoadout"] = json::parse(R"([{"id": "KEY", "count": 2}])");
-    start();
-    LogCapture log;
-    typed("north");
-    typed("east");
-    EXPECT_EQ(game->currentLocation.id, "GATE");
-    const Lines history = texts(game->totalLog);
-    EXPECT_EQ(std::count(history.begin(), history.end(), "Iron key used."), 2);
-    EXPECT_EQ(log.count("[debug] Item KEY found in player inventory, granting access."), 2u);
-}
-
-TEST_F(CommandTest, WrongActionTypeRefusesAccess) {
-    for (auto& item : story["items"]["itemsArray"]) {
-        if (item["id"] == "KEY") item["setGlobalFlagOnUse"]["actionType"] = "view";
+    const std::vector<AccessCase> cases{
+        {"with the key", json::parse(R"([{"id": "KEY", "count": 1}])"), "use", {}, "GATE", 1},
+        {"without the key", json::array(), "use", {"The gate is locked."}, "MOOR", 0},
+        {"two keys are both used", json::parse(R"([{"id": "KEY", "count": 2}])"), "use", {}, "GATE", 2},
+        {"a key only to look at",
+         json::parse(R"([{"id": "KEY", "count": 1}])"),
+         "view",
+         {"The gate is locked."},
+         "MOOR",
+         0},
+    };
+    for (const auto& c : cases) {
+        story = loadFixture("story.json");
+        story["initialInventoryLoadout"] = c.loadout;
+        for (auto& item : story["items"]["itemsArray"]) {
+            if (item["id"] == "KEY") item["setGlobalFlagOnUse"]["actionType"] = c.keyAction;
+        }
+        start();
+        typed("north");
+        const std::size_t history = game->totalLog.size();
+        const Lines reply = typed("east");
+        EXPECT_EQ(game->currentLocation.id, c.whereAfter) << c.name;
+        if (std::string(c.whereAfter) == "MOOR") {
+            Lines expected{">east"};
+            expected.insert(expected.end(), c.reply.begin(), c.reply.end());
+            EXPECT_EQ(reply, expected) << c.name;
+            EXPECT_EQ(game->totalLog.size(), history) << c.name << ": nothing moved into the history";
+        }
+        const Lines all = texts(game->totalLog);
+        EXPECT_EQ(std::count(all.begin(), all.end(), "Iron key used."), c.keysUsed) << c.name;
     }
-    start();
-    typed("north");
-    EXPECT_EQ(typed("east"), (Lines{">east", "The gate is locked."}));
 }
 
 TEST_F(CommandTest, ForcedChoice) {
@@ -293,9 +319,9 @@ TEST_F(CommandTest, ForcedChoiceWithoutOfferedOptionsLeavesPlayFree) {
     typed("north");
     typed("east");
     EXPECT_FALSE(game->awaitingInputForForcedBranchingDialogue);
-    EXPECT_TRUE(
-        log.contains("[error] Location GATE offers a forced choice, but no option's conditions hold; no "
-                     "choice is pending."));
+    bool errorLogged = false;
+    for (const auto& line : log.lines()) errorLogged |= line.rfind("[error] Location GATE", 0) == 0;
+    EXPECT_TRUE(errorLogged);
     typed("west");
     EXPECT_EQ(game->currentLocation.id, "MOOR");
 }

@@ -30,38 +30,32 @@ class RendererTest : public testing::Test {
 };
 platform::Font* RendererTest::builtIn = nullptr;
 
-TEST_F(RendererTest, EmptyTextTakesNoRoom) {
-    const Vector2 end = draw("");
-    EXPECT_EQ(end.x, 0);
-    EXPECT_EQ(end.y, 0);
-}
+struct HeightCase {
+    const char* name;
+    std::string text;
+    bool tenLettersWide;  // a panel with room for ten letters, else a wide one
+    int revealed;         // bytes revealed, -1 for all
+    float height;
+};
 
-TEST_F(RendererTest, ShortLineIsOneLineHigh) {
-    const Vector2 end = draw("A few words.");
-    EXPECT_EQ(end.x, 0);
-    EXPECT_EQ(end.y, 22);
-}
-
-TEST_F(RendererTest, LineFeedsMakeLinesAndATrailingOneAddsNone) {
-    EXPECT_EQ(draw("a\n\nb").y, 66);
-    EXPECT_EQ(draw("a\n").y, 22);
-}
-
-TEST_F(RendererTest, WordsWrapAtTheLastSpaceBeforeTheEdge) {
-    const float width = static_cast<float>(advance('x') + 1) * 10;  // room for ten letters
-    EXPECT_EQ(draw("xxxx xxxx xxxx", width).y, 44);
-}
-
-TEST_F(RendererTest, TooLongWordBreaksAtTheEdge) {
-    const float width = static_cast<float>(advance('x') + 1) * 10;
-    EXPECT_EQ(draw(std::string(25, 'x'), width).y, 66);
-}
-
-TEST_F(RendererTest, RevealedPrefixWrapsOnItsOwn) {
-    const float width = static_cast<float>(advance('x') + 1) * 10;
-    // "xxxx xxxxx" fits on one line while revealed up to the second word's fourth letter.
-    EXPECT_EQ(draw("xxxx xxxxxxxx", width, 9).y, 22);
-    EXPECT_EQ(draw("xxxx xxxxxxxx", width, 13).y, 44);
+TEST_F(RendererTest, HeightOfWrappedText) {
+    const std::vector<HeightCase> cases{
+        {"empty text takes no room", "", false, -1, 0},
+        {"a short line is one line high", "A few words.", false, -1, 22},
+        {"line feeds make lines", "a\n\nb", false, -1, 66},
+        {"a trailing line feed adds none", "a\n", false, -1, 22},
+        {"words wrap at the last space before the edge", "xxxx xxxx xxxx", true, -1, 44},
+        {"a too long word breaks at the edge", std::string(25, 'x'), true, -1, 66},
+        // "xxxx xxxx" fits on one line while revealed up to the second word's fourth letter.
+        {"a revealed prefix wraps on its own", "xxxx xxxxxxxx", true, 9, 22},
+        {"the whole of it wraps", "xxxx xxxxxxxx", true, 13, 44},
+    };
+    const float tenLetters = static_cast<float>(advance('x') + 1) * 10;
+    for (const auto& c : cases) {
+        const Vector2 end = draw(c.text, c.tenLettersWide ? tenLetters : 700, c.revealed);
+        EXPECT_EQ(end.y, c.height) << c.name;
+        EXPECT_EQ(end.x, 0) << c.name;
+    }
 }
 
 TEST_F(RendererTest, PartialUtf8DrawsWithoutCrashing) {
