@@ -1,82 +1,170 @@
 #!/usr/bin/env bash
 # End to end: the real game in a real window on a virtual X server, real key presses, screenshots.
 # usage: window_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
+#
+# Nothing here waits a fixed time: every step polls the game's log (its standard output, captured
+# in game.log) or fresh screenshots until what it waits for shows, and fails naming the step when
+# it has not shown within WINDOW_TEST_STEP_TIMEOUT seconds (default 20). A loaded machine makes
+# the test slower, not red.
 set -euo pipefail
 binary=$1
 fixtures=$2
+step_timeout=${WINDOW_TEST_STEP_TIMEOUT:-20}
 work=$(mktemp -d)
-trap 'kill $game_pid 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+game_pid=""
+xvfb_pid=""
+trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
 cp "$fixtures/story.json" "$work/assets/raw.json"
 printf '{\n    "FREE": false,\n    "STAY": false\n}\n' > "$work/assets/save.json"
 
-display=":$((100 + RANDOM % 400))"
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+# With BRACKENMOOR_SHOTS set to a folder, the screenshots are kept there (also when a step fails).
+keep_shots() { if [ -n "${BRACKENMOOR_SHOTS:-}" ]; then cp "$work"/*.png "$BRACKENMOOR_SHOTS"/ 2>/dev/null || true; fi; }
+fail() {
+  echo "FAIL: $*"
+  if [ -f "$work/game.log" ]; then echo "--- last log lines"; tail -20 "$work/game.log"; fi
+  keep_shots
+  exit 1
+}
+
+# wait_for STEP COMMAND...: runs COMMAND until it succeeds; fails naming STEP after the timeout,
+# or at once when the game has exited.
+wait_for() {
+  local step=$1
+  shift
+  local deadline=$((SECONDS + step_timeout))
+  until "$@"; do
+    if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then fail "$step (the game has exited)"; fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "$step (waited ${step_timeout} s)"
+    sleep 0.1
+  done
+}
+
+# The virtual X server picks a free display itself and names it once it accepts connections, so
+# a server another test or user left running is never used by mistake.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+wait_for "the virtual X server did not start" test -s "$work/display"
+export DISPLAY=":$(head -1 "$work/display")"
 
 cd "$work"
 SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
 game_pid=$!
 
-fail() { echo "FAIL: $*"; echo "--- last log lines"; tail -20 "$work/game.log"; exit 1; }
+logged() { grep -qF -- "$1" "$work/game.log"; }
 shot() { import -window root "$work/$1.png"; }
 # Counts pixels of an exact colour inside a region (x y w h) of a screenshot.
 count_colour() {
   convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill black +opaque "$6" -fill white -opaque "$6" \
     -format '%[fx:round(mean*w*h)]' info:
 }
+# shows NAME X Y W H COLOUR OP N: takes the screenshot NAME and compares the count of COLOUR in
+# the region with N (OP is -eq, -gt, ...).
+shows() { shot "$1" && [ "$(count_colour "$@")" "$7" "$8" ]; }
 
-for _ in $(seq 50); do window=$(xdotool search --name '^Brackenmoor$' 2>/dev/null | head -1) && [ -n "$window" ] && break; sleep 0.1; done
-[ -n "${window:-}" ] || fail "no window titled Brackenmoor"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 0.5
+prompt=(10 550 220 16 'rgb(0,228,48)')  # "Press SPACE to continue", bottom left
+# The input box (its left edge at x 10) draws the typed text from 4 px in and a 2 px cursor 1 px
+# after the text, both in the typed text's colour: the cursor's right edge shows how much the box
+# holds, spaces included. With nothing typed it is at x 10 + 4 + 1 + 1.
+typed_colour='rgb(54,139,175)'
+cursor_home=16
+# Takes the screenshot NAME and sets `cursor` to the x of the rightmost typed-colour pixel in the
+# box (-1 when there is none).
+read_cursor() {
+  shot "$1" || return 1
+  local box
+  box=$(convert "$work/$1.png" -crop 780x30+10+550 +repage -fuzz 12% -fill black +opaque "$typed_colour" \
+    -fill white -opaque "$typed_colour" -format '%@' info: 2>/dev/null) || return 1
+  local width=${box%%x*} rest=${box#*+}
+  local left=${rest%%+*}
+  if [ "$width" -eq 0 ]; then cursor=-1; else cursor=$((10 + left + width - 1)); fi
+}
+box_empty() { read_cursor box && [ "$cursor" -eq "$cursor_home" ]; }
+cursor_past() { read_cursor box && [ "$cursor" -gt "$1" ]; }
 
-shot start
-[ "$(count_colour start 10 550 220 16 'rgb(0,228,48)')" -gt 20 ] || fail "the green prompt is not at the bottom left"
+# Types WORD one key at a time into the empty box, waiting after each key until the cursor has
+# moved on: a key still queued when Return arrives could land in the same frame as Return.
+type_into_box() {
+  local word=$1 i at
+  wait_for "typing '$word': the input box is not empty" box_empty
+  at=$cursor_home
+  for ((i = 0; i < ${#word}; i++)); do
+    xdotool type -- "${word:i:1}"
+    wait_for "typing '$word': '${word:0:i+1}' did not reach the input box" cursor_past "$at"
+    at=$cursor
+  done
+}
+enter() {
+  type_into_box "$1"
+  xdotool key Return
+}
+
+# After a command or at the start, the first frame always shows the narration's "Press SPACE to
+# continue" prompt; the input box comes back, empty, once the narration is complete.
+after_command() { shows "$1" "${prompt[@]}" -gt 20 || box_empty; }
+narration_over() { read_cursor "$1" && [ "$cursor" -ge "$cursor_home" ] && [ "$(count_colour "$1" "${prompt[@]}")" -eq 0 ]; }
+
+# narrate NAME [waits]: holds the space bar through the narration that a command (or the start)
+# began, until the prompt gives way to the input box, in the screenshot NAME. A narration of
+# several lines waits for the space bar between them ("waits"), so the key surely goes down while
+# it plays; the space bar held from the narration must then not type spaces into the box while it
+# stays down. A one-line narration may be complete before the key goes down, and then the key
+# types spaces. Either way the box is cleared after the release: a key-repeat space that reaches
+# the game in the same frame as the release is typed.
+narrate() {
+  local name=$1 waits=${2:-}
+  wait_for "$name: the screen did not move on from the command" after_command "$name"
+  xdotool keydown space
+  wait_for "$name: the prompt is still shown" narration_over "$name"
+  if [ "$waits" = waits ]; then
+    wait_for "$name: the held space bar typed into the box" box_empty
+  fi
+  xdotool keyup space
+  xdotool key --repeat 40 --delay 5 BackSpace
+  wait_for "$name: the input box does not empty" box_empty
+}
+
+window=""
+find_window() { window=$(xdotool search --name '^Brackenmoor$' 2>/dev/null | head -1) && [ -n "$window" ]; }
+wait_for "no window titled Brackenmoor" find_window
+wait_for "the green prompt is not at the bottom left" shows start "${prompt[@]}" -gt 20
 [ "$(count_colour start 5 5 10 10 'rgb(245,245,245)')" -eq 100 ] || fail "background colour"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
 
-# Hold the space bar until the narration is complete and the input box appears.
-xdotool keydown space; sleep 1.5; xdotool keyup space; sleep 0.3
-# The space bar held from the narration must not have typed spaces into the box.
-shot narrated
-[ "$(count_colour narrated 10 550 220 16 'rgb(0,228,48)')" -eq 0 ] || fail "the prompt is still shown"
-[ "$(count_colour narrated 30 30 400 22 'rgb(170,34,34)')" -gt 4 ] || fail "the coloured word is not drawn"
+narrate narrated waits
+wait_for "narrated: the coloured word is not drawn" shows narrated 30 30 400 22 'rgb(170,34,34)' -gt 4
 
-xdotool type --delay 60 'look'; sleep 0.3
-shot typed
-[ "$(count_colour typed 10 550 300 30 'rgb(54,139,175)')" -gt 20 ] || fail "typed text is not shown in the box"
-xdotool key Return; sleep 0.5
+type_into_box look
+wait_for "typed text is not shown in the box" shows typed 10 550 300 30 "$typed_colour" -gt 20
+xdotool key Return
+wait_for "look was not handled" logged 'Executing location-specific command LOOK.'
 shot looked
-grep -q 'Executing location-specific command LOOK.' "$work/game.log" || fail "look was not handled"
 
-xdotool type --delay 40 'help'; xdotool key Return; sleep 0.5
-shot help
-[ "$(count_colour help 20 20 760 510 'rgb(230,41,55)')" -gt 20 ] || fail "help's red command names are not shown"
+enter help
+wait_for "help was not handled" logged 'Processing player command with ID: HELP'
+wait_for "help's red command names are not shown" shows help 20 20 760 510 'rgb(230,41,55)' -gt 20
 
-xdotool type --delay 40 'i'; xdotool key Return; sleep 0.3
-grep -q 'Got player inventory string a) Lamp b) Iron key ' "$work/game.log" || fail "inventory"
+enter i
+wait_for "inventory" logged 'Got player inventory string a) Lamp b) Iron key '
 
-xdotool type --delay 40 'north'; xdotool key Return; sleep 0.3
-grep -q 'Move requested to location MOOR' "$work/game.log" || fail "the move north"
-# This narration may already be complete when the space bar goes down; a space pressed while the
-# box is shown types spaces, so clear them.
-xdotool keydown space; sleep 1.5; xdotool keyup space; sleep 0.2
-for _ in $(seq 40); do xdotool key BackSpace; done
-xdotool type --delay 40 'east'; xdotool key Return; sleep 0.3
-xdotool keydown space; sleep 2; xdotool keyup space; sleep 0.2
-for _ in $(seq 40); do xdotool key BackSpace; done
-xdotool type --delay 40 'a'; xdotool key Return; sleep 0.3
-grep -q 'Saving global variable \[ENDING_TYPE\] to value FREE' "$work/game.log" || fail "the forced choice"
-xdotool keydown space; sleep 3; xdotool keyup space; sleep 0.5
-grep -q 'Setting ending type FREE to true' "$work/game.log" || fail "the game over"
-grep -q '"FREE": true' "$work/assets/save.json" || fail "the save file"
-shot ended
+enter north
+wait_for "the move north" logged 'Move requested to location MOOR'
+narrate moor
+enter east
+wait_for "the move east" logged 'Move requested to location GATE'
+narrate gate waits
+enter a
+wait_for "the forced choice" logged 'Saving global variable [ENDING_TYPE] to value FREE'
+wait_for "the game over" logged 'Setting ending type FREE to true'
+wait_for "the save file" grep -q '"FREE": true' "$work/assets/save.json"
+narrate ended waits
 
 xdotool key Escape
-for _ in $(seq 30); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $game_pid 2>/dev/null && fail "Escape did not end the game"
-wait $game_pid || fail "the game exited with an error"
-if [ -n "${BRACKENMOOR_SHOTS:-}" ]; then cp "$work"/*.png "$BRACKENMOOR_SHOTS"/; fi
+game_running() { kill -0 "$game_pid" 2>/dev/null; }
+game_gone() { ! game_running; }
+pid=$game_pid
+game_pid=""  # its exit is what is awaited now
+wait_for "Escape did not end the game" game_gone
+wait $pid || fail "the game exited with an error"
+keep_shots
 echo "PASS"
