@@ -166,11 +166,10 @@ TEST(SaveCheck, EndingsAgainstTheContent) {
     lines.clear();
     for (const auto& p : checkSaveRecord(json::object(), content))
         lines.push_back(formatProblem("save.json", p));
-    EXPECT_EQ(
-        lines,
-        (std::vector<std::string>{"save.json: /OUT: warning: the ending \"OUT\" (set at "
-                                  "/locations/locationArray/1/force_branching_choices/0/save_variable_value "
-                                  "in the content) is not listed, so reaching it is never recorded"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "save.json: /OUT: warning: the ending \"OUT\" (set at "
+                         "/locations/locationArray/1/force_branching_choices/0/save_variable_value "
+                         "in the content) is not listed, so reaching it is never recorded"}));
     EXPECT_EQ(countErrors(checkSaveRecord(json::array(), content)), 1u);
 }
 
