@@ -7,6 +7,7 @@
 #include "game/CommandInterpreter.h"
 #include "game/Commands.h"
 #include "game/Game.h"
+#include "game/Letters.h"
 #include "game/world/components/ExpGainerComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
 #include "game/world/components/InventoryComponent.h"
@@ -298,8 +299,142 @@ TEST_F(CommandTest, ForcedChoice) {
     EXPECT_EQ(game->currentLocation.id, "END_STAY");
     EXPECT_EQ(game->totalLog.back().text, "You stay.");
     EXPECT_TRUE(game->shouldSetGameOver);
-    // The action log stays, ending with the echoed letter; no arrival steps ran.
-    EXPECT_EQ(actionLog().back(), "> b ");
+    // The scene went into the history: the place's text with its options, every line typed at
+    // the choice (the letter last), then the choice's text. No arrival steps ran.
+    const Lines history = texts(game->totalLog);
+    EXPECT_EQ(Lines(history.end() - 10, history.end()),
+              (Lines{"An iron gate stands open.", "a) Go through.", "b) Stay.",
+                     "There are paths in the following directions: WEST", ">ab", ">", ">1", ">look", "> b ",
+                     "You stay."}));
+    EXPECT_EQ(actionLog(), Lines{});
+}
+
+struct LettersCase {
+    std::size_t index;
+    const char* letters;
+};
+
+TEST(Letters, PastZComeTwoLettersThenThree) {
+    for (const auto& c : std::vector<LettersCase>{{0, "a"},
+                                                  {1, "b"},
+                                                  {25, "z"},
+                                                  {26, "aa"},
+                                                  {27, "ab"},
+                                                  {51, "az"},
+                                                  {52, "ba"},
+                                                  {701, "zz"},
+                                                  {702, "aaa"}}) {
+        EXPECT_EQ(letterLabel(c.index), c.letters);
+        EXPECT_EQ(indexOfLetterLabel(c.letters), c.index) << c.letters;
+    }
+    for (const char* notLetters : {"", "{", "a)", "A", "a b", "1", "\x1b", "abcdefghi"})
+        EXPECT_EQ(indexOfLetterLabel(notLetters), std::nullopt) << notLetters;
+    EXPECT_EQ(indexOfLetterLabel(std::string_view("a\0", 2)), std::nullopt);
+    const std::vector<std::pair<std::size_t, const char*>> offers{
+        {1, "a"}, {2, "a or b"}, {3, "a, b or c"}, {6, "a, b, c, d, e or f"}, {7, "a to g"}, {28, "a to ab"}};
+    for (const auto& [count, text] : offers) EXPECT_EQ(lettersOnOffer(count), text);
+}
+
+TEST_F(CommandTest, MoreThan26ItemsAndOptionsHaveTwoLetters) {
+    story["initialInventoryLoadout"] =
+        json::parse(R"([{"id": "LAMP", "count": 27}, {"id": "KEY", "count": 1}])");
+    auto& options = location("GATE")["force_branching_choices"];
+    for (int i = 0; i < 26; ++i) {
+        json option = options[0];
+        option["id"] = "GO" + std::to_string(i);
+        option["choice_text"] = "Way " + std::to_string(i) + ".";
+        options.insert(options.begin(), option);
+    }
+    start();
+    const std::string listing = typed("i").at(1);
+    EXPECT_NE(listing.find("y) Lamp z) Lamp aa) Lamp ab) Iron key "), std::string::npos) << listing;
+    EXPECT_EQ(listing.find('{'), std::string::npos);
+    EXPECT_EQ(typed("i ab"),
+              (Lines{">i ab", "This is a Iron key. Heavy and cold.", "This item can't be used right now."}));
+    EXPECT_EQ(typed("i ac"), (Lines{">i ac"}));
+    typed("north");
+    typed("east");
+    const Lines narration = texts(game->currentLocation.narrativeInDynamicStrings);
+    EXPECT_EQ(Lines(narration.end() - 3, narration.end()),
+              (Lines{"z) Way 0.", "aa) Go through.", "ab) Stay."}));
+    typed("ac");
+    EXPECT_TRUE(game->awaitingInputForForcedBranchingDialogue);
+    typed("ab");
+    EXPECT_EQ(game->currentLocation.id, "END_STAY");
+}
+
+struct ReplyCase {
+    const char* key;
+    std::vector<std::string> typedLines;  // the last one is the line answered
+    Lines reply;                          // what the story's list ["R {}"] adds after the echo
+};
+
+TEST_F(CommandTest, OptionalRepliesAnswerOnlyWhenTheStoryHasThem) {
+    const std::vector<ReplyCase> cases{
+        {"messages_noExit", {"south"}, {"R {}"}},
+        {"messages_noExit", {"north", "north"}, {"R {}"}},
+        {"messages_noSuchItem", {"i c"}, {"R c"}},
+        {"messages_noSuchItem", {"i zz"}, {"R zz"}},
+        {"messages_noSuchItem", {"i lamp"}, {"R lamp"}},
+        {"messages_noSuchItem", {"i (text-colour:0x00ff00)[x]"}, {"R (text-colour:0x00ff00)[x]"}},
+        {"messages_chooseAnOption", {"north", "east", "look"}, {"R {} (a or b)"}},
+        {"messages_chooseAnOption", {"north", "east", ""}, {"R {} (a or b)"}},
+        {"messages_chooseAnOption", {"north", "east", "a)"}, {"R {} (a or b)"}},
+        {"messages_chooseAnOption", {"north", "east", "c"}, {"R {} (a or b)"}},
+        {"messages_chooseAnOption", {"north", "east", "south"}, {"R {} (a or b)"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool withKey : {false, true}) {
+            story.erase(c.key);
+            if (withKey) story[c.key] = {"R {}"};
+            start();
+            Lines out;
+            for (const auto& line : c.typedLines) out = typed(line);
+            const Lines expected = withKey ? c.reply : Lines{};
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(Lines(out.begin() + 1, out.end()), expected)
+                << c.key << " '" << c.typedLines.back() << "'";
+        }
+    }
+}
+
+TEST_F(CommandTest, TypedLettersStayPlainTextInTheNoSuchItemReply) {
+    story["messages_noSuchItem"] = {"No (text-colour:0xAA2222)[{}] here, nor {}."};
+    start();
+    typed("i (shake-text:3)[q]");
+    const DynamicString& reply = game->playerActionLog().back();
+    EXPECT_EQ(reply.text, "No (shake-text:3)[q] here, nor (shake-text:3)[q].");
+    const TextEffectData* colour = findColourEffect(reply);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(reply.text.substr(static_cast<std::size_t>(colour->textPos),
+                                static_cast<std::size_t>(colour->effectRange)),
+              "(shake-text:3)[q]");
+}
+
+TEST_F(CommandTest, AReturnVisitListsTheChoiceOnce) {
+    // A way back from beyond the gate, and a third option once the ring has been seen.
+    location("END_STAY").erase("force_narrative_variable_based");
+    location("END_STAY")["directions"] = json::parse(R"([{"id": "NORTH", "destinationID": "GATE"}])");
+    location("GATE")["force_branching_choices"].push_back(json::parse(
+        R"({"id": "RING", "conditionFlags": [{"RING_SEEN": true}], "choice_text": "Show the ring.", "action_text": "", "force_move_to_location": "END_STAY"})"));
+    story["globalFlags"]["RING_SEEN"] = false;
+    story["initialInventoryLoadout"].push_back({{"id", "RING"}, {"count", 1}});
+    start();
+    typed("north");
+    typed("east");
+    game->currentLocation.currentAnimatedStringIndex = 2;  // the options were being revealed
+    typed("b");
+    typed("i c");
+    typed("north");
+    EXPECT_EQ(game->currentLocation.id, "GATE");
+    const Lines expected{"An iron gate stands open.", "a) Go through.", "b) Stay.", "c) Show the ring."};
+    EXPECT_EQ(texts(game->currentLocation.narrativeInDynamicStrings), expected);
+    EXPECT_EQ(game->viableForcedBranchingChoicesByID, (Lines{"GO", "STAY", "RING"}));
+    // The reveal goes on from the line before the options.
+    EXPECT_EQ(game->currentLocation.currentAnimatedStringIndex, 0u);
+    typed("c");
+    typed("north");
+    EXPECT_EQ(texts(game->currentLocation.narrativeInDynamicStrings), expected);
 }
 
 TEST_F(CommandTest, VariableIsSavedOnlyWithBothKeys) {

@@ -15,8 +15,20 @@ std::vector<std::string> problemLines(const json& content) {
 }
 
 TEST(ContentCheck, ValidFixturesHaveNoProblems) {
-    for (const char* name : {"minimal.json", "story.json", "fight.json"}) {
-        EXPECT_EQ(problemLines(loadFixture(name)), std::vector<std::string>{}) << name;
+    EXPECT_EQ(problemLines(loadFixture("minimal.json")), std::vector<std::string>{});
+    EXPECT_EQ(problemLines(loadFixture("replies.json")), std::vector<std::string>{});
+    // Stories written before the optional replies existed: only a warning for each missing one.
+    for (const char* name : {"story.json", "fight.json"}) {
+        EXPECT_EQ(
+            problemLines(loadFixture(name)),
+            (std::vector<std::string>{
+                "raw.json: /messages_noExit: warning: optional key is missing: a direction without an "
+                "exit gets no reply (only its echo is shown)",
+                "raw.json: /messages_noSuchItem: warning: optional key is missing: an inventory letter "
+                "with no item gets no reply (only its echo is shown)",
+                "raw.json: /messages_chooseAnOption: warning: optional key is missing: a line that picks "
+                "no option of a forced choice gets no reply (only its echo is shown)"}))
+            << name;
     }
 }
 
@@ -43,6 +55,29 @@ INSTANTIATE_TEST_SUITE_P(
                    R"([{"op": "replace", "path": "/locations/locationArray/0/directions/0/id", "value": 4}])",
                    {"raw.json: " + L + "0/directions/0/id: error: must be a string (found the number 4)",
                     "raw.json: " + L + "1/id: warning: no exit or choice leads to the location \"HALL\""}},
+        BrokenCase{
+            "NoExitReplyMissing",
+            R"([{"op": "remove", "path": "/messages_noExit"}])",
+            {"raw.json: /messages_noExit: warning: optional key is missing: a direction without an exit "
+             "gets no reply (only its echo is shown)"}},
+        // No INVENTORY command: an inventory letter can never be typed.
+        BrokenCase{"NoSuchItemReplyNotNeeded", R"([{"op": "remove", "path": "/messages_noSuchItem"}])", {}},
+        BrokenCase{
+            "ChooseAnOptionReplyMissing",
+            R"([{"op": "remove", "path": "/messages_chooseAnOption"}])",
+            {"raw.json: /messages_chooseAnOption: warning: optional key is missing: a line that picks no "
+             "option of a forced choice gets no reply (only its echo is shown)"}},
+        BrokenCase{"NoSuchItemReplyEmpty",
+                   R"([{"op": "replace", "path": "/messages_noSuchItem", "value": []}])",
+                   {"raw.json: /messages_noSuchItem: error: must hold at least one string (one is drawn at "
+                    "random)"}},
+        BrokenCase{"NoExitReplyNotStrings",
+                   R"([{"op": "replace", "path": "/messages_noExit", "value": ["a", 2]}])",
+                   {"raw.json: /messages_noExit/1: error: must be a string (found the number 2)"}},
+        BrokenCase{"ChooseAnOptionReplyNotAList",
+                   R"([{"op": "replace", "path": "/messages_chooseAnOption", "value": "Choose"}])",
+                   {"raw.json: /messages_chooseAnOption: error: must be an array (found the string "
+                    "\"Choose\")"}},
         BrokenCase{"MissingStartKey",
                    R"([{"op": "remove", "path": "/gameStartLocation"}])",
                    {"raw.json: /gameStartLocation: error: required key is missing"}},

@@ -4,6 +4,7 @@
 #include "content/ContentCheck.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "content/ContentChecker.h"
 #include "game/Commands.h"
@@ -338,6 +339,21 @@ void Checker::checkFlagsUsage() {
     if (needNothingToThinkAbout_) requireStringList(root_, "", "messages_nothingToThinkAbout", true);
     if (needNoOneToTalkTo_ || hasCommand("TALK"))
         requireStringList(root_, "", "messages_noOneToTalkTo", true);
+    // Replies a story may give; without them the line typed is only echoed.
+    const std::tuple<const char*, bool, const char*> replies[] = {
+        {"messages_noExit", needNoExit_, "a direction without an exit"},
+        {"messages_noSuchItem", hasCommand("INVENTORY"), "an inventory letter with no item"},
+        {"messages_chooseAnOption", needChooseAnOption_, "a line that picks no option of a forced choice"},
+    };
+    for (const auto& [key, needed, situation] : replies) {
+        if (root_.contains(key)) {
+            requireStringList(root_, "", key, true);
+        } else if (needed) {
+            warning(
+                at("", key),
+                fmt::format("optional key is missing: {} gets no reply (only its echo is shown)", situation));
+        }
+    }
 }
 
 void Checker::checkMarkup(const json& value, const std::string& pointer) {

@@ -106,6 +106,9 @@ void Checker::checkLocation(const json& location, const std::string& place) {
                 noteDestination(destination->get<std::string>(), at(exitPlace, "destinationID"));
             }
         }
+        for (const auto& direction : DIRECTION_NAMES) {
+            if (hasCommand(direction) && seen.count(direction) == 0) needNoExit_ = true;
+        }
     }
     if (const json* restriction = optional(
             location, place, "accessRestriction", [](const json& v) { return v.is_object(); }, "an object")) {
@@ -154,6 +157,7 @@ void Checker::checkLocation(const json& location, const std::string& place) {
     if (const json* choices = optional(
             location, place, "force_branching_choices", [](const json& v) { return v.is_array(); },
             "an array")) {
+        if (!choices->empty()) needChooseAnOption_ = true;
         std::map<std::string, std::size_t> optionIDs;
         for (std::size_t c = 0; c < choices->size(); ++c) {
             const std::string optionPlace = at(at(place, "force_branching_choices"), c);

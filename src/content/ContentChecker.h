@@ -174,6 +174,8 @@ class Checker {
     bool needNothingToLookAt_ = false;
     bool needNothingToThinkAbout_ = false;
     bool needNoOneToTalkTo_ = false;
+    bool needNoExit_ = false;
+    bool needChooseAnOption_ = false;
 };
 
 }  // namespace content_check

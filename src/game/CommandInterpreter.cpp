@@ -7,6 +7,7 @@
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/GlobalFlags.h"
+#include "game/Letters.h"
 #include "game/world/Factories.h"
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
@@ -46,36 +47,70 @@ void processRecall(Game& game, const std::string& commandID, const std::string& 
     for (const auto& line : game.currentLocation.narrativeInDynamicStrings) appendLine(actionLog, line.text);
 }
 
+namespace {
+
+// The story's reply to an inventory letter that names no item, with every "{}" replaced by what
+// was typed. What was typed stays plain text: it is put in after the story's markup is read.
+void replyNoSuchItem(Game& game, const std::string& argument) {
+    const auto text = optionalStockText(game, "messages_noSuchItem");
+    if (!text) return;
+    DynamicString line(*text);
+    for (std::size_t at = line.text.find("{}"); at != std::string::npos;
+         at = line.text.find("{}", at + argument.size())) {
+        line.text.replace(at, 2, argument);
+        const auto grown = static_cast<std::int32_t>(argument.size()) - 2;
+        for (auto& effect : line.effectDataVector) {
+            const auto position = static_cast<std::int32_t>(at);
+            if (effect.textPos > position) {
+                effect.textPos += grown;
+            } else if (effect.textPos + effect.effectRange > position) {
+                effect.effectRange += grown;
+            }
+        }
+    }
+    game.playerActionLog().push_back(std::move(line));
+}
+
+}  // namespace
+
 void processInventory(Game& game, const std::string& commandID, const std::string& argument) {
     auto& actionLog = game.playerActionLog();
-    if (argument.size() > 1) {
-        SPDLOG_DEBUG("Argument for command is not a single character.");
-        return;
-    }
     auto& playerInventory = game.registry.get<InventoryComponent>(game.playerEntity).itemsInInventory;
-    if (argument.size() == 1) {
-        const char argChar = argument[0];
-        const int convertedToNum = static_cast<int>(static_cast<signed char>(argChar)) - 'a';
-        SPDLOG_DEBUG("Looking for index {} of inventory (char value {})", convertedToNum, argChar);
-        if (convertedToNum >= 0 && static_cast<std::size_t>(convertedToNum) < playerInventory.size()) {
-            const world::Entity item = playerInventory[static_cast<std::size_t>(convertedToNum)];
+    if (argument.empty()) {
+        std::string line;
+        for (std::size_t i = 0; i < playerInventory.size(); ++i) {
+            const auto& name = game.registry.get<IDNameDescComponent>(playerInventory[i]).name;
+            line += letterLabel(i) + ") " + name + " ";
+            SPDLOG_DEBUG("Got player inventory item {}", name);
+        }
+        SPDLOG_DEBUG("Got player inventory string {}", line);
+        appendLine(actionLog, line);
+    } else {
+        const std::optional<std::size_t> index = indexOfLetterLabel(argument);
+        const bool namesItem = index && *index < playerInventory.size();
+        if (argument.size() == 1) {
+            const char argChar = argument[0];
+            const int convertedToNum = static_cast<int>(static_cast<signed char>(argChar)) - 'a';
+            SPDLOG_DEBUG("Looking for index {} of inventory (char value {})", convertedToNum, argChar);
+        } else if (namesItem) {
+            SPDLOG_DEBUG("Looking for index {} of inventory (letters {})", *index, argument);
+        } else {
+            // Not the letters of an item: the location is not offered the command either.
+            SPDLOG_DEBUG("Argument for command is not a single character.");
+            replyNoSuchItem(game, argument);
+            return;
+        }
+        if (namesItem) {
+            const world::Entity item = playerInventory[*index];
             const bool successfullyViewed = useItemAndSetUseFlag(game, item, "view");
             const auto& ids = game.registry.get<IDNameDescComponent>(item);
             appendLine(actionLog, fmt::format("This is a {}. {}", ids.name, ids.desc));
             appendLine(actionLog, successfullyViewed
                                       ? "It feels meaningful that you've taken a look at this item."
                                       : "This item can't be used right now.");
+        } else {
+            replyNoSuchItem(game, argument);
         }
-    } else {
-        std::string line;
-        for (std::size_t i = 0; i < playerInventory.size(); ++i) {
-            const auto& name = game.registry.get<IDNameDescComponent>(playerInventory[i]).name;
-            line += static_cast<char>('a' + i);
-            line += ") " + name + " ";
-            SPDLOG_DEBUG("Got player inventory item {}", name);
-        }
-        SPDLOG_DEBUG("Got player inventory string {}", line);
-        appendLine(actionLog, line);
     }
     executeLocationSpecificCommandIfExists(game, commandID);
 }
@@ -175,6 +210,15 @@ std::string getRandomTextInJSONArray(Game& game, const json::json_pointer& array
     const json& list = game.data.at(arrayPtrJSON);
     const int index = game.random.randomInt(0, static_cast<int>(list.size()) - 1);
     return list.at(static_cast<std::size_t>(index)).get<std::string>();
+}
+
+std::optional<std::string> optionalStockText(Game& game, const std::string& key) {
+    const auto list = game.data.find(key);
+    if (list == game.data.end() || !list->is_array() || list->empty()) return std::nullopt;
+    const int index = game.random.randomInt(0, static_cast<int>(list->size()) - 1);
+    const json& text = list->at(static_cast<std::size_t>(index));
+    if (!text.is_string()) return std::nullopt;
+    return text.get<std::string>();
 }
 
 std::string getRandomSpicyTextForNo(Game& game) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ bool executeLocationSpecificCommandIfExists(Game& game, const std::string& comma
 // One element, drawn at random, of the list of strings at `arrayPtrJSON` in the story.
 std::string getRandomTextInJSONArray(Game& game, const nlohmann::json::json_pointer& arrayPtrJSON);
 
+// One element, drawn at random, of the story's optional list of strings `key`; nothing (and no
+// draw) when the story does not have the list.
+std::optional<std::string> optionalStockText(Game& game, const std::string& key);
+
 // One of the story's "randomRebuff" texts, drawn at random.
 std::string getRandomSpicyTextForNo(Game& game);
 
@@ -39,7 +44,12 @@ std::string getRandomSpicyTextForNo(Game& game);
 // and returns true; otherwise logs an error and returns false.
 bool useItemAndSetUseFlag(Game& game, world::Entity item, const std::string& actionType);
 
-// The arrival steps after a move by a movement command.
+// Files the current place's narration and the player's action log into the history, in that
+// order, and empties the action log: what a move leaves behind stays in the scrollback.
+void fileSceneIntoHistory(Game& game);
+
+// The arrival steps after a move by a movement command. A forced choice offered again replaces
+// the option lines of the earlier offer.
 void appendConditionalNarratives(Game& game);
 void offerForcedChoices(Game& game);
 void appendSummaryOfCurrentLocationToActionLog(Game& game);

@@ -3,51 +3,72 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <boost/algorithm/string/trim.hpp>
 #include <cctype>
+#include <optional>
 
 #include "game/CommandInterpreter.h"
 #include "game/Game.h"
+#include "game/Letters.h"
 #include "game/world/LocationManager.h"
 
 using nlohmann::json;
 
 namespace {
 
-void resolveForcedChoice(Game& game, std::string input) {
+// The offered option the line picks by its letters, if any; logs why a line picks none.
+std::optional<std::string> pickedOption(const Game& game, const std::string& input) {
     const auto& viableForcedBranchingChoicesByID = game.viableForcedBranchingChoicesByID;
-    boost::algorithm::trim(input);
-    if (input.size() != 1) {
-        SPDLOG_ERROR("Input for branching dialgue must be single character.");
-        return;
-    }
-    const int index = static_cast<int>(static_cast<unsigned char>(input[0])) - 'a';
-    if (index < 0 || static_cast<std::size_t>(index) >= viableForcedBranchingChoicesByID.size()) {
-        SPDLOG_ERROR("Index {} is out of bounds for branching dialogue.", index);
-        return;
-    }
-    const std::string& chosenID = viableForcedBranchingChoicesByID[static_cast<std::size_t>(index)];
-    const json options = game.currentLocation.currentNode.at("force_branching_choices");
-    const json* chosen = nullptr;
-    for (const auto& option : options) {
-        if (option.at("id") == json(chosenID)) {
-            chosen = &option;
-            break;
+    std::size_t index = 0;
+    if (input.size() == 1) {
+        const int byteIndex = static_cast<int>(static_cast<unsigned char>(input[0])) - 'a';
+        if (byteIndex < 0 || static_cast<std::size_t>(byteIndex) >= viableForcedBranchingChoicesByID.size()) {
+            SPDLOG_ERROR("Index {} is out of bounds for branching dialogue.", byteIndex);
+            return std::nullopt;
         }
+        index = static_cast<std::size_t>(byteIndex);
+    } else {
+        const auto letters = indexOfLetterLabel(input);
+        if (!letters || *letters >= viableForcedBranchingChoicesByID.size()) {
+            SPDLOG_ERROR("Input for branching dialgue must be single character.");
+            return std::nullopt;
+        }
+        index = *letters;
     }
-    if (chosen == nullptr) {
-        SPDLOG_ERROR("Forced choice {} is no longer offered by location {}.", chosenID,
-                     game.currentLocation.id);
+    const std::string& chosenID = viableForcedBranchingChoicesByID[index];
+    for (const auto& option : game.currentLocation.currentNode.at("force_branching_choices")) {
+        if (option.at("id") == json(chosenID)) return chosenID;
+    }
+    SPDLOG_ERROR("Forced choice {} is no longer offered by location {}.", chosenID, game.currentLocation.id);
+    return std::nullopt;
+}
+
+void resolveForcedChoice(Game& game, std::string input) {
+    boost::algorithm::trim(input);
+    const auto chosenID = pickedOption(game, input);
+    if (!chosenID) {
+        // The story may remind the player which letters answer.
+        if (auto reply = optionalStockText(game, "messages_chooseAnOption")) {
+            game.playerActionLog().emplace_back(
+                *reply + " (" + lettersOnOffer(game.viableForcedBranchingChoicesByID.size()) + ")");
+        }
         return;
     }
-    if (chosen->contains("save_variable_key") && chosen->contains("save_variable_value")) {
-        const std::string key = chosen->at("save_variable_key").get<std::string>();
-        const std::string value = chosen->at("save_variable_value").get<std::string>();
+    const json& options = game.currentLocation.currentNode.at("force_branching_choices");
+    const json chosen = *std::find_if(options.begin(), options.end(),
+                                      [&](const json& option) { return option.at("id") == json(*chosenID); });
+    if (chosen.contains("save_variable_key") && chosen.contains("save_variable_value")) {
+        const std::string key = chosen.at("save_variable_key").get<std::string>();
+        const std::string value = chosen.at("save_variable_value").get<std::string>();
         SPDLOG_DEBUG("Saving global variable [{}] to value {}", key, value);
         game.globalVariablesMapFromJSON[key] = value;
     }
-    game.totalLog.emplace_back(chosen->at("action_text").get<std::string>());
-    LocationManager::moveToLocation(game, chosen->at("force_move_to_location").get<std::string>());
+    // The scene stays in the scrollback: the place's text, then what was typed here (the letter
+    // last), then what the choice does.
+    fileSceneIntoHistory(game);
+    game.totalLog.emplace_back(chosen.at("action_text").get<std::string>());
+    LocationManager::moveToLocation(game, chosen.at("force_move_to_location").get<std::string>());
     game.currentInputState = DIALOGUE_IN_PROGRESS;
     game.awaitingInputForForcedBranchingDialogue = false;
 }

@@ -2,10 +2,13 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/CommandInterpreter.h"
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/GlobalFlags.h"
+#include "game/Letters.h"
 #include "game/world/Factories.h"
 #include "game/world/LocationManager.h"
 #include "game/world/components/ExpGainerComponent.h"
@@ -94,6 +97,25 @@ void runMonsterEncounter(Game& game, std::vector<DynamicString>& actionLog) {
     }
 }
 
+// A place keeps only the option lines of its latest offer: those of an earlier visit name other
+// options by the same letters. The reveal goes on from the line before them, as it would have
+// after the earlier lines.
+void takeOutEarlierChoiceLines(MapLocation& location) {
+    auto& narration = location.narrativeInDynamicStrings;
+    const std::size_t begin = std::min(location.choiceLinesBegin, narration.size());
+    const std::size_t end = std::min(begin + location.choiceLinesCount, narration.size());
+    location.choiceLinesCount = 0;
+    if (begin == end) return;
+    narration.erase(narration.begin() + static_cast<std::ptrdiff_t>(begin),
+                    narration.begin() + static_cast<std::ptrdiff_t>(end));
+    auto& index = location.currentAnimatedStringIndex;
+    if (index >= end) {
+        index -= end - begin;
+    } else if (index >= begin) {
+        index = begin > 0 ? begin - 1 : 0;
+    }
+}
+
 }  // namespace
 
 void processMovementCommand(Game& game, const std::string& commandID, const std::string& /*argument*/) {
@@ -107,7 +129,10 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
             break;
         }
     }
-    if (exit == nullptr) return;
+    if (exit == nullptr) {
+        if (auto reply = optionalStockText(game, "messages_noExit")) actionLog.emplace_back(*reply);
+        return;
+    }
     const std::string destinationID = exit->at("destinationID").get<std::string>();
 
     json& locations = game.data.at("locations").at("locationArray");
@@ -119,11 +144,8 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
         return;
     }
 
-    for (const auto& line : game.currentLocation.narrativeInDynamicStrings) game.totalLog.push_back(line);
+    fileSceneIntoHistory(game);
     LocationManager::moveToLocation(game, destinationID);
-    for (auto& line : actionLog) game.totalLog.push_back(std::move(line));
-    actionLog.clear();
-    game.actionLogGeneration = Game::nextLogGeneration();
     ++game.placesEntered;
     game.currentInputState = DIALOGUE_IN_PROGRESS;
 
@@ -131,6 +153,14 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
     appendConditionalNarratives(game);
     offerForcedChoices(game);
     appendSummaryOfCurrentLocationToActionLog(game);
+}
+
+void fileSceneIntoHistory(Game& game) {
+    for (const auto& line : game.currentLocation.narrativeInDynamicStrings) game.totalLog.push_back(line);
+    auto& actionLog = game.playerActionLog();
+    for (auto& line : actionLog) game.totalLog.push_back(std::move(line));
+    actionLog.clear();
+    game.actionLogGeneration = Game::nextLogGeneration();
 }
 
 void appendConditionalNarratives(Game& game) {
@@ -147,17 +177,18 @@ void appendConditionalNarratives(Game& game) {
 void offerForcedChoices(Game& game) {
     const json& node = game.currentLocation.currentNode;
     if (!node.contains("force_branching_choices")) return;
+    takeOutEarlierChoiceLines(game.currentLocation);
+    auto& narration = game.currentLocation.narrativeInDynamicStrings;
+    game.currentLocation.choiceLinesBegin = narration.size();
     auto& viableForcedBranchingChoicesByID = game.viableForcedBranchingChoicesByID;
     viableForcedBranchingChoicesByID.clear();
-    int availableChoiceIndex = 0;
     for (const auto& option : node.at("force_branching_choices")) {
         if (!checkFlagsArrayAgainstGlobalFlagsJSON(game, option.at("conditionFlags"))) continue;
-        std::string line(1, static_cast<char>('a' + availableChoiceIndex));
-        line += ") " + option.at("choice_text").get<std::string>();
-        game.currentLocation.narrativeInDynamicStrings.emplace_back(line);
-        ++availableChoiceIndex;
+        narration.emplace_back(letterLabel(viableForcedBranchingChoicesByID.size()) + ") " +
+                               option.at("choice_text").get<std::string>());
         viableForcedBranchingChoicesByID.push_back(option.at("id").get<std::string>());
     }
+    game.currentLocation.choiceLinesCount = viableForcedBranchingChoicesByID.size();
     if (viableForcedBranchingChoicesByID.empty()) {
         // No letter could ever answer an empty choice; leave the player free to go on.
         SPDLOG_ERROR(

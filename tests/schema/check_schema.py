@@ -14,7 +14,7 @@ import tempfile
 import fastjsonschema
 
 binary, schema_path, fixtures = sys.argv[1:4]
-stories = [os.path.join(fixtures, n) for n in ("minimal.json", "story.json", "fight.json")] + sys.argv[4:]
+stories = [os.path.join(fixtures, n) for n in ("minimal.json", "story.json", "fight.json", "replies.json")] + sys.argv[4:]
 validate = fastjsonschema.compile(json.load(open(schema_path)))
 failures = 0
 
@@ -58,6 +58,9 @@ broken = [
     ("count not a number", "replace", ["initialInventoryLoadout", 0, "count"], "one"),
     ("flag not a boolean", "replace", ["globalFlags", "DOOR_OPEN"], 1),
     ("empty rebuff list", "replace", ["randomRebuff"], []),
+    ("empty noExit list", "replace", ["messages_noExit"], []),
+    ("noSuchItem not strings", "replace", ["messages_noSuchItem"], [1]),
+    ("chooseAnOption not a list", "replace", ["messages_chooseAnOption"], "Choose"),
     ("valueToSet not a boolean", "replace", L + [2, "location-specific-commands", 0, "setGlobalFlag", "valueToSet"], 1),
     ("location without name", "remove", L + [0, "name"], None),
     ("choice without action_text", "remove", L + [1, "force_branching_choices", 0, "action_text"], None),

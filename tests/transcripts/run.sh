@@ -28,6 +28,26 @@ setup story.json
 "$binary" --script "$here/stay_ending.commands" --screen --seed 3 > actual.txt 2> log.txt
 compare "screen after the last command" "$here/stay_ending.screen" actual.txt
 
+# The story's optional replies: with them every line typed gets an answer; without them the
+# same lines get only their echo. A forced choice met again is listed once, and after a choice
+# the scene (with what was typed at it) stays on screen above the choice's text.
+setup replies.json
+"$binary" --script "$here/replies.commands" --seed 3 > actual.txt 2> log.txt
+compare "optional replies" "$here/replies.expected" actual.txt
+"$binary" --script "$here/replies.commands" --screen --seed 3 > actual.txt 2> log.txt
+compare "optional replies: screen after the last command" "$here/replies.screen" actual.txt
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); [d.pop(k) for k in ("messages_noExit", "messages_noSuchItem", "messages_chooseAnOption")]; json.dump(d, open("assets/raw.json","w"))' "$fixtures/replies.json"
+"$binary" --script "$here/replies.commands" --seed 3 > actual.txt 2> log.txt
+compare "without the optional replies" "$here/replies_without_keys.expected" actual.txt
+
+# Past z the inventory's letters go on with two: aa, ab.
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["initialInventoryLoadout"]=[{"id": "LAMP", "count": 27}, {"id": "MAP", "count": 1}]; json.dump(d, open("assets/raw.json","w"))' "$fixtures/replies.json"
+printf 'i\ni ab\ni ac\ni {\n' | "$binary" --script - > actual.txt 2> log.txt
+{ printf 'A sheepfold.\n>i\n'; for l in a b c d e f g h i j k l m n o p q r s t u v w x y z aa; do printf '%s) Lamp ' $l; done
+  printf 'ab) Map \n>i ab\nThis is a Map. A folded map.\nIt feels meaningful that you'"'"'ve taken a look at this item.\n'
+  printf '>i ac\nYou carry nothing called ac.\n>i {\nYou carry nothing called {.\n'; } > expected.txt
+compare "inventory letters past z" expected.txt actual.txt
+
 setup fight.json
 printf 'north\nnorth\nnorth\nnorth\n' > fight.commands
 "$binary" --script fight.commands --seed 11 > first.txt 2>/dev/null
@@ -68,14 +88,14 @@ printf 'look\n' | "$binary" --script - > /dev/null 2> err.txt; status=$?
 if [ $status -ne 0 ] && grep -q '/genericHelpMessage: error: the colour value "red"' err.txt && grep -q '/randomRebuff: error: must hold at least one string' err.txt; then
   echo "ok   a story with errors does not start"; else echo "FAIL story with errors (status $status)"; cat err.txt; failures=$((failures + 1)); fi
 "$binary" --check assets/raw.json > check.txt; status=$?
-if [ $status -eq 1 ] && [ "$(tail -1 check.txt)" = "2 errors, 0 warnings" ]; then echo "ok   --check reports errors"; else
+if [ $status -eq 1 ] && [ "$(tail -1 check.txt)" = "2 errors, 3 warnings" ]; then echo "ok   --check reports errors"; else
   echo "FAIL --check on errors (status $status)"; cat check.txt; failures=$((failures + 1)); fi
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["commands"]["commandArray"][0]["textTriggers"].append("Look"); json.dump(d, open("assets/raw.json","w"))' "$fixtures/story.json"
 printf 'look\n' | "$binary" --script - > out.txt 2> err.txt; status=$?
 if [ $status -eq 0 ] && grep -q 'Drips fall from the roof.' out.txt && grep -q 'warning.*"Look" has an upper-case letter' err.txt; then
   echo "ok   a story with warnings only starts (warnings logged)"; else echo "FAIL story with warnings (status $status)"; failures=$((failures + 1)); fi
 "$binary" --check assets/raw.json > check.txt; status=$?
-if [ $status -eq 0 ] && [ "$(tail -1 check.txt)" = "0 errors, 1 warning" ]; then echo "ok   --check with warnings only"; else
+if [ $status -eq 0 ] && [ "$(tail -1 check.txt)" = "0 errors, 4 warnings" ]; then echo "ok   --check with warnings only"; else
   echo "FAIL --check with warnings (status $status)"; cat check.txt; failures=$((failures + 1)); fi
 cd "$work"
 

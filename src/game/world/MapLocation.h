@@ -17,5 +17,8 @@ struct MapLocation {
     std::vector<std::string> tokenizedNarrativeByNewline;
     std::vector<DynamicString> narrativeInDynamicStrings;
     std::size_t currentAnimatedStringIndex = 0;
+    // The lettered option lines of the latest forced-choice offer in the narration.
+    std::size_t choiceLinesBegin = 0;
+    std::size_t choiceLinesCount = 0;
     nlohmann::json currentNode;
 };
