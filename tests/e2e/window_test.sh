@@ -15,7 +15,9 @@ game_pid=""
 xvfb_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
-cp "$fixtures/story.json" "$work/assets/raw.json"
+# The fixture story, with a reply (its words in magenta) to a line that picks no option of a choice.
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["messages_chooseAnOption"]=["(text-colour:0xAA22AA)[Answer with a letter]"]; json.dump(d, open(sys.argv[2],"w"))' \
+  "$fixtures/story.json" "$work/assets/raw.json"
 printf '{\n    "FREE": false,\n    "STAY": false\n}\n' > "$work/assets/save.json"
 
 # With BRACKENMOOR_SHOTS set to a folder, the screenshots are kept there (also when a step fails).
@@ -153,6 +155,10 @@ narrate moor
 enter east
 wait_for "the move east" logged 'Move requested to location GATE'
 narrate gate waits
+# A command at a pending choice is answered with the prompt for a letter, and the choice waits.
+enter look
+wait_for "look at the choice was not read as a letter" logged 'Input for branching dialgue must be single character.'
+wait_for "no prompt for a letter after look at the choice" shows choose 20 20 760 510 'rgb(170,34,170)' -gt 20
 enter a
 wait_for "the forced choice" logged 'Saving global variable [ENDING_TYPE] to value FREE'
 wait_for "the game over" logged 'Setting ending type FREE to true'
