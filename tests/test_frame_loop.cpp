@@ -268,6 +268,57 @@ TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
     EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, moved));
 }
 
+// The window sleeps on events only when an idle frame is skipped and nothing moves by itself:
+// at "Press SPACE to continue" with the entry shown whole, and at the input box, the reveal
+// counter keeps counting but the picture must not change, while a running reveal keeps the
+// frames coming.
+TEST_F(FrameTest, BothWaitingScreensSleepAndTheRevealDoesNot) {
+    platform::OffscreenCanvas picture(800, 600);
+    FrameSkipper skipper;
+    const FrameInput idle;
+    // A frame drawn as the window draws one that is not skipped (the skipper sees every frame).
+    auto drawn = [&](const FrameInput& input = {}) {
+        skipper.wouldLookTheSame(*game, screen, input);
+        drawFrame(*game, screen, picture.canvas());
+        skipper.noteDrawn(*game, screen);
+    };
+    ASSERT_GT(game->currentLocation.narrativeInDynamicStrings.size(), 1u)
+        << "the fixture starts with two entries";
+    updateFrame(*game, screen, idle);
+    drawn();
+    EXPECT_TRUE(changesByItself(*game)) << "the first entry is being revealed";
+    const int firstLength = static_cast<int>(game->currentLocation.narrativeInDynamicStrings[0].text.size());
+    while (game->revealedCharacters() < firstLength) {
+        updateFrame(*game, screen, idle);
+        drawn();
+    }
+    struct Screenful {
+        const char* name;
+        InputState state;
+    };
+    for (const Screenful& at : {Screenful{"Press SPACE to continue", DIALOGUE_IN_PROGRESS},
+                                Screenful{"the input box", AWAITING_USER_INPUT}}) {
+        if (at.state == AWAITING_USER_INPUT) {
+            while (game->currentInputState != AWAITING_USER_INPUT) {
+                const FrameInput space{false, true, "", 0, {}};
+                updateFrame(*game, screen, space);
+                drawn(space);
+            }
+            updateFrame(*game, screen, idle);
+            drawn();
+        }
+        ASSERT_EQ(game->currentInputState, at.state) << at.name;
+        const auto shown = grab(picture);
+        for (int i = 0; i < 100; ++i) {
+            updateFrame(*game, screen, idle);
+            ASSERT_TRUE(skipper.wouldLookTheSame(*game, screen, idle)) << at.name << ", idle frame " << i;
+            EXPECT_FALSE(changesByItself(*game)) << at.name;
+        }
+        drawFrame(*game, screen, picture.canvas());  // what the skipped frames would have shown
+        EXPECT_EQ(grab(picture), shown) << at.name;
+    }
+}
+
 TEST_F(FrameTest, SkippedFramesWouldHaveShownTheLastDrawnPicture) {
     platform::OffscreenCanvas shown(800, 600);
     platform::OffscreenCanvas skipped(800, 600);

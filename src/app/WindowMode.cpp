@@ -1,8 +1,10 @@
-// The window mode: start-up in order, then one frame every 1/60 second until the window closes.
+// The window mode: start-up in order, then frames until the window closes: one every 1/60 second
+// while something moves, none while the screen waits for the player (the window sleeps on events).
 #include "app/WindowMode.h"
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <iostream>
 
 #include "app/GameStart.h"
@@ -30,6 +32,36 @@ std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files) {
     return platform::Font::loadBuiltIn(static_cast<int>(FONT_SIZE));
 }
 
+namespace {
+
+// Counts the frames drawn and the times the loop woke, and writes both to the log every few
+// seconds: a window that is only waiting for the player draws nothing and wakes rarely.
+class FrameCounter {
+   public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds PERIOD{5};
+
+    void noteWake() { ++wakes_; }
+    void noteDrawn() { ++drawn_; }
+    // Writes the counts when a period has passed; returns the milliseconds left until the next.
+    int reportWhenDue() {
+        const auto now = Clock::now();
+        if (now >= periodEnd_) {
+            SPDLOG_INFO("frames drawn in the last {} s: {} (woken {} times)", PERIOD.count(), drawn_, wakes_);
+            drawn_ = wakes_ = 0;
+            periodEnd_ = now + PERIOD;
+        }
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(periodEnd_ - now).count());
+    }
+
+   private:
+    Clock::time_point periodEnd_ = Clock::now() + PERIOD;
+    long drawn_ = 0;
+    long wakes_ = 0;
+};
+
+}  // namespace
+
 int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
     std::string error;
     if (!platform::initialise(true, error)) {
@@ -52,8 +84,10 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
     Screen screen;
     screen.font = font.get();
     FrameSkipper skipper;
+    FrameCounter counter;
     try {
         while (true) {
+            counter.noteWake();
             const platform::FrameEvents events = window.poll();
             if (events.quit) break;
             FrameInput input;
@@ -63,13 +97,21 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
             input.backspaces = events.backspaces;
             input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
             updateFrame(*game, screen, input);
-            if (events.exposed || !skipper.wouldLookTheSame(*game, screen, input)) {
+            const bool skipped = !events.exposed && skipper.wouldLookTheSame(*game, screen, input);
+            if (!skipped) {
                 drawFrame(*game, screen, window.canvas());
                 skipper.noteDrawn(*game, screen);
                 window.present();
+                counter.noteDrawn();
             }
+            const int untilReport = counter.reportWhenDue();
             spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
-            window.waitForNextFrame(60);
+            // A skipped frame with nothing moving: the next picture can only come from an event.
+            if (skipped && !changesByItself(*game)) {
+                window.waitForEvent(untilReport);
+            } else {
+                window.waitForNextFrame(60);
+            }
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), true);

@@ -345,6 +345,11 @@ void Window::waitForNextFrame(int fps) {
     }
 }
 
+void Window::waitForEvent(int timeoutMs) {
+    SDL_WaitEventTimeout(nullptr, std::max(timeoutMs, 1));
+    nextFrameAt_ = SDL_GetPerformanceCounter();  // the frames that follow are paced from now
+}
+
 bool showErrorBox(const char* title, const std::string& message) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message.c_str(), nullptr) == 0;
 }

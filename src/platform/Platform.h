@@ -129,6 +129,9 @@ class Window {
     void present();
     // Waits so that frames come at most `fps` times per second.
     void waitForNextFrame(int fps);
+    // Sleeps until an event comes (a key, the mouse, the window uncovered) or `timeoutMs` has
+    // passed, without taking the event: the next poll() collects it.
+    void waitForEvent(int timeoutMs);
     SDL_Window* handle() const { return window_; }
 
    private:

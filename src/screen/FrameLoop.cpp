@@ -205,12 +205,20 @@ ScreenState screenStateOf(const Game& game, const Screen& screen) {
             game.shouldSetGameOver};
 }
 
+bool changesByItself(const Game& game) {
+    if (game.shouldSetGameOver) return true;
+    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+    const auto index = game.currentLocation.currentAnimatedStringIndex;
+    return index < narration.size() &&
+           game.revealedCharacters() < static_cast<int>(narration[index].text.size());
+}
+
 bool FrameSkipper::wouldLookTheSame(const Game& game, const Screen& screen, const FrameInput& input) {
     const bool idle = !input.enterPressed && !input.spaceDown && input.typed.empty() &&
                       input.backspaces == 0 && input.mouse.wheel == 0 && !input.mouse.mousePressed &&
                       !input.mouse.mouseDown && input.mouse.mouse.x == lastMouse_.x &&
                       input.mouse.mouse.y == lastMouse_.y;
     lastMouse_ = input.mouse.mouse;
-    if (!idle || !lastDrawn_ || game.currentInputState != AWAITING_USER_INPUT) return false;
+    if (!idle || !lastDrawn_) return false;
     return screenStateOf(game, screen) == *lastDrawn_;
 }

@@ -83,10 +83,15 @@ struct ScreenState {
 };
 ScreenState screenStateOf(const Game& game, const Screen& screen);
 
+// Whether the screen can change with no input at all: while a narration entry is being revealed
+// (it grows every frame) or the game is about to end. Otherwise the window may sleep until an
+// event comes.
+bool changesByItself(const Game& game);
+
 // Decides which frames the window draws: a frame whose input was idle (no key, no wheel, no
 // click, the mouse still) and whose state after the update equals the last drawn one would draw
-// exactly the same picture, so the window skips it; a player who is only reading costs almost
-// nothing.
+// exactly the same picture, so the window skips it, at the input box as at "Press SPACE to
+// continue"; a player who is only reading costs almost nothing.
 class FrameSkipper {
    public:
     bool wouldLookTheSame(const Game& game, const Screen& screen, const FrameInput& input);
