@@ -1,9 +1,10 @@
 // Entry point: reads the options, finds the assets and starts the chosen mode.
-#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <ext/stdio_filebuf.h>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -28,6 +29,8 @@ constexpr const char* USAGE =
     "  --check [FILE]   check a story file (default: assets/raw.json) and the save.json beside\n"
     "                   it; prints every problem with its place, exit status 1 on errors\n"
     "  --seed N         seed the random source with N (0 to 4294967295), for repeatable fights\n"
+    "  -v, --verbose    with --script: keep the detailed log (below info) on standard error\n"
+    "                   also when it is not a terminal\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -45,11 +48,42 @@ std::optional<std::uint32_t> parseSeed(const std::string& text) {
     return value;
 }
 
+// The text modes' log and console lines on standard error, through one buffer written out when
+// full, at each error and at exit, instead of a write for every line. Standard error written
+// directly (the error reports) first flushes this buffer, so the order on it stays.
+class BufferedStandardError {
+   public:
+    explicit BufferedStandardError(spdlog::level::level_enum lowest)
+        : buffer_(STDERR_FILENO, std::ios::out, 1 << 16), stream_(&buffer_) {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(stream_);
+        sink->set_level(lowest);  // the game sets its logger to trace: the sink decides
+        auto logger = std::make_shared<spdlog::logger>("brackenmoor-log", sink);
+        logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
+        logger->flush_on(spdlog::level::err);
+        spdlog::set_default_logger(logger);
+        std::cerr.tie(&stream_);
+    }
+    ~BufferedStandardError() {
+        spdlog::default_logger()->flush();
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("brackenmoor-log-off"));
+        std::cerr.tie(nullptr);
+        stream_.flush();
+    }
+    BufferedStandardError(const BufferedStandardError&) = delete;
+    BufferedStandardError& operator=(const BufferedStandardError&) = delete;
+    std::ostream& stream() { return stream_; }
+
+   private:
+    __gnu_cxx::stdio_filebuf<char> buffer_;
+    std::ostream stream_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool terminal = false;
     bool screen = false;
+    bool verbose = false;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
     for (int i = 1; i < argc; ++i) {
@@ -68,6 +102,8 @@ int main(int argc, char** argv) {
             terminal = true;
         } else if (option == "--screen") {
             screen = true;
+        } else if (option == "-v" || option == "--verbose") {
+            verbose = true;
         } else if (option == "--script" || option == "--seed") {
             if (i + 1 >= argc) return usageError(option + " needs a value");
             const std::string value = argv[++i];
@@ -103,13 +139,14 @@ int main(int argc, char** argv) {
     if (!terminal && !script) return runWindow(files, seed);
 
     // Without a window the story owns standard output: the log and the engine's own console
-    // lines go to standard error.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("brackenmoor-log"));
-    spdlog::default_logger()->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
+    // lines go to standard error. A script whose standard error is kept (not a terminal) keeps
+    // only info and above unless asked for the detailed log.
+    const bool detailed = verbose || terminal || isatty(STDERR_FILENO) != 0;
+    BufferedStandardError standardError(detailed ? spdlog::level::trace : spdlog::level::info);
     HeadlessOptions options;
     options.screenOnly = screen;
     options.colour = terminal && isatty(STDOUT_FILENO) != 0;
     options.seed = seed;
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
-    return runHeadless(files, options, commands, std::cout, Console(std::cerr));
+    return runHeadless(files, options, commands, std::cout, Console(standardError.stream()));
 }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The script mode's log when standard error is kept in a file: only info and above by default,
+# the detailed log (debug and trace lines) with -v; the story on standard output is the same.
+# usage: script_log_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
+set -euo pipefail
+binary=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/assets"
+cp "$2/story.json" "$work/assets/raw.json"
+cd "$work"
+printf 'look\nnorth\nlook\n' > commands.txt
+fail() { echo "FAIL: $*"; exit 1; }
+"$binary" --script commands.txt > plain.out 2> plain.err || fail "the script did not run"
+"$binary" --script commands.txt -v > verbose.out 2> verbose.err || fail "the script with -v did not run"
+! grep -qE '\] \[(debug|trace)\] ' plain.err || fail "detailed lines in the log without -v"
+grep -qE '\] \[(debug|trace)\] ' verbose.err || fail "no detailed lines in the log with -v"
+cmp -s plain.out verbose.out || fail "-v changed the story"
+echo PASS
