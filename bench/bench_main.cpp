@@ -143,6 +143,53 @@ void BM_HeadlessThousandCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessThousandCommands)->Unit(benchmark::kMillisecond);
 
+// Plays `commands` in script mode on the story in `assets`, the transcript discarded.
+void playScript(const std::filesystem::path& assets, const std::string& commands) {
+    std::istringstream in(commands);
+    std::ostringstream out;
+    runHeadless(StoryFiles::inFolder(assets), HeadlessOptions{}, in, out, Console::discard());
+    quietLog();
+    benchmark::DoNotOptimize(out.str().size());
+}
+
+// The same command typed N times in one place: each command costs the same however many came
+// before (the transcript printer looks only at what is new, and keeps nothing printed).
+void BM_ScriptSameCommandInOnePlace(benchmark::State& state) {
+    quietLog();
+    std::string commands;
+    for (int i = 0; i < state.range(0); ++i) commands += "look\n";
+    for (auto _ : state) playScript(scratch().path() / "assets", commands);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["resident_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_ScriptSameCommandInOnePlace)
+    ->ArgName("looks")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+// Revealing a long narration line after another one: each frame looks only at what changed, so
+// the time grows with the length of the text, not with its square.
+void BM_ScriptRevealsLongLines(benchmark::State& state) {
+    quietLog();
+    static const TempDir dir;
+    nlohmann::json story;
+    std::ifstream(std::filesystem::path(STORY_ASSETS) / "raw.json") >> story;
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    for (auto& location : story["locations"]["locationArray"]) {
+        if (location["id"] == "CAVE_SPAWN_POINT")
+            location["narrative_first_visit"] = std::string(bytes, 'x') + "\n" + std::string(bytes, 'y');
+    }
+    writeFile(dir.path() / "assets" / "raw.json", story.dump());
+    for (auto _ : state) playScript(dir.path() / "assets", "look\n");
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_ScriptRevealsLongLines)
+    ->ArgName("line_bytes")
+    ->Arg(256 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

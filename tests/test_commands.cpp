@@ -47,6 +47,40 @@ TEST_F(CommandTest, EchoIsLowerCasedAndGreen) {
     EXPECT_EQ(colourOf(game->playerActionLog()[0]), 0x00E430);
 }
 
+struct TypedCase {
+    const char* name;
+    std::string typed;
+    std::string echo;
+};
+
+TEST_F(CommandTest, EchoShowsTheLineAsTypedWithoutControlCharacters) {
+    start();
+    const std::vector<TypedCase> cases{
+        {"markup is text", "(shake-text:9)[y]", ">(shake-text:9)[y]"},
+        {"a colour tag is text", "(text-colour:0xFF0000)[x] LOOK", ">(text-colour:0xff0000)[x] look"},
+        {"a closing bracket", "a] b", ">a] b"},
+        {"ESC after a lead byte", "lo\xC3\x1b[31mok", ">lo\xEF\xBF\xBD[31mok"},
+        {"a C1 control",
+         "a\xC2\x9B"
+         "2Jb",
+         ">a2jb"},
+        {"a stray continuation byte", "a\x80z", ">a\xEF\xBF\xBDz"},
+        {"bell, DEL and a tab", "a\x07\x7F\tz", ">az"},
+        {"accented letters", "Caf\xC3\xA9", ">caf\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = game->playerActionLog().size();
+        typeLine(*game, c.typed);
+        const DynamicString& echo = game->playerActionLog().at(before);
+        EXPECT_EQ(echo.text, c.echo) << c.name;
+        const TextEffectData* colour = findColourEffect(echo);
+        ASSERT_NE(colour, nullptr) << c.name;
+        EXPECT_EQ(colour->textPos, 0) << c.name;
+        EXPECT_EQ(colour->effectRange, static_cast<int>(c.echo.size())) << c.name;
+        EXPECT_EQ(colour->colorValue, 0x00E430) << c.name;
+    }
+}
+
 struct SplitCase {
     const char* line;
     Lines expected;

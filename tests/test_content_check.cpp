@@ -178,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
             "ChoiceWithoutAction",
             R"([{"op": "remove", "path": "/locations/locationArray/1/force_branching_choices/0/action_text"}])",
             {"raw.json: " + L + "1/force_branching_choices/0/action_text: error: required key is missing"}},
+        BrokenCase{"NoOneToTalkToAnywhereNeedsTheStockText",
+                   R"([{"op": "replace", "path": "/locations/locationArray/0/npcs", "value": []},
+                       {"op": "remove", "path": "/messages_noOneToTalkTo"}])",
+                   {"raw.json: /messages_noOneToTalkTo: error: required key is missing"}},
         BrokenCase{
             "SeveralProblemsAtOnce",
             R"([{"op": "remove", "path": "/locations/locationArray/0/name"}, {"op": "replace", "path": "/globalFlags/DOOR_OPEN", "value": "no"}])",
@@ -185,6 +189,146 @@ INSTANTIATE_TEST_SUITE_P(
              "\"no\")",
              "raw.json: " + L + "0/name: error: required key is missing"}}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// What play never reads is never refused: each case is a warning, and the story starts.
+INSTANTIATE_TEST_SUITE_P(
+    NeverReadInPlay, BrokenContent,
+    testing::Values(
+        BrokenCase{
+            "LocationNeverEnteredWithoutName",
+            R"([{"op": "add", "path": "/locations/locationArray/-", "value": {"id": "ATTIC", "narrative_first_visit": "Dust.", "npcs": [], "directions": []}}])",
+            {"raw.json: " + L +
+                 "3/name: warning: required key is missing (never read in play: play never enters "
+                 "this location)",
+             "raw.json: " + L + "3/id: warning: no exit or choice leads to the location \"ATTIC\""}},
+        BrokenCase{
+            "LocationOnlyReachedFromOneNeverEntered",
+            R"([{"op": "add", "path": "/locations/locationArray/-", "value": {"id": "ATTIC", "name": "Attic", "narrative_first_visit": "Dust.", "npcs": [], "directions": [{"id": "NORTH", "destinationID": "LOFT"}]}},
+                {"op": "add", "path": "/locations/locationArray/-", "value": {"id": "LOFT", "narrative_first_visit": "Hay.", "npcs": 3, "directions": []}}])",
+            {"raw.json: " + L +
+                 "4/name: warning: required key is missing (never read in play: play never enters "
+                 "this location)",
+             "raw.json: " + L +
+                 "4/npcs: warning: must be an array (found the number 3) (never read in play: play "
+                 "never enters this location)",
+             "raw.json: " + L + "3/id: warning: no exit or choice leads to the location \"ATTIC\""}},
+        BrokenCase{
+            "ItemNeverHandedOutWithoutName",
+            R"([{"op": "add", "path": "/items/itemsArray/-", "value": {"id": "COIN", "desc": "A coin."}}])",
+            {"raw.json: /items/itemsArray/1/name: warning: required key is missing (never read in play: the "
+             "item "
+             "\"COIN\" is never handed out)"}},
+        BrokenCase{
+            "CharacterNeverMetWithoutName",
+            R"([{"op": "add", "path": "/npcs/npcArray/-", "value": {"id": "GHOST", "desc": "A ghost.", "dialogue": ["Boo."]}}])",
+            {"raw.json: /npcs/npcArray/1/name: warning: required key is missing (never read in play: no "
+             "location "
+             "play enters has \"GHOST\")"}},
+        BrokenCase{"LargeLoadoutCount",
+                   R"([{"op": "replace", "path": "/initialInventoryLoadout/0/count", "value": 200000}])",
+                   {"raw.json: /initialInventoryLoadout/0/count: warning: 200000 copies: start-up makes each "
+                    "one, which "
+                    "takes long and much memory"}},
+        BrokenCase{
+            "EntryNoCommandRunsWithoutMessage",
+            R"([{"op": "add", "path": "/locations/locationArray/2/location-specific-commands/-", "value": {"id": "NORTH"}}])",
+            {"raw.json: " + L +
+             "2/location-specific-commands/1/result_message: warning: required key is missing "
+             "(never read in play: no command runs a location's entry \"NORTH\")"}},
+        BrokenCase{
+            "SecondEntryOfAnIdWithoutMessage",
+            R"([{"op": "add", "path": "/locations/locationArray/2/location-specific-commands/-", "value": {"id": "LOOK"}}])",
+            {"raw.json: " + L +
+             "2/location-specific-commands/1/result_message: warning: required key is missing "
+             "(never read in play: an earlier entry has the same id and answers instead)"}},
+        BrokenCase{
+            "SecondExitWithoutDestination",
+            R"([{"op": "add", "path": "/locations/locationArray/0/directions/-", "value": {"id": "NORTH"}}])",
+            {"raw.json: " + L +
+                 "0/directions/1/id: warning: a second exit NORTH; only the first one is ever taken",
+             "raw.json: " + L +
+                 "0/directions/1/destinationID: warning: required key is missing (never read in "
+                 "play: this exit is never taken)"}},
+        BrokenCase{"NoStockTextWhenEveryPlaceHasSomeoneToTalkTo",
+                   R"([{"op": "add", "path": "/locations/locationArray/1/npcs/-", "value": {"id": "OWL"}},
+                {"op": "add", "path": "/locations/locationArray/2/npcs/-", "value": {"id": "OWL"}},
+                {"op": "remove", "path": "/messages_noOneToTalkTo"}])",
+                   {}},
+        BrokenCase{
+            "BadColourInALocationName",
+            R"([{"op": "replace", "path": "/locations/locationArray/0/name", "value": "(text-colour:red)[Cave]"}])",
+            {"raw.json: " + L +
+             "0/name: warning: the colour value \"red\" is not a hexadecimal number (0xRRGGBB) "
+             "that fits a 32-bit integer; this text is never read as markup"}},
+        BrokenCase{
+            "BadColourInACharactersDescription",
+            R"([{"op": "replace", "path": "/npcs/npcArray/0/desc", "value": "(text-colour:red)[An owl.]"}])",
+            {"raw.json: /npcs/npcArray/0/desc: warning: the colour value \"red\" is not a hexadecimal number "
+             "(0xRRGGBB) that fits a 32-bit integer; this text is never read as markup"}},
+        BrokenCase{
+            "BadColourInASecondTag",
+            R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(text-colour:0x112233)[a] (text-colour:red)[b]"}])",
+            {"raw.json: /genericHelpMessage: warning: 2 colour tags in one text: only the first one has an "
+             "effect",
+             "raw.json: /genericHelpMessage: warning: the colour value \"red\" is not a hexadecimal number "
+             "(0xRRGGBB) that fits a 32-bit integer; only the first colour tag of a text is read"}},
+        BrokenCase{
+            "BadColourInALocationNeverEntered",
+            R"([{"op": "add", "path": "/locations/locationArray/-", "value": {"id": "ATTIC", "name": "Attic", "narrative_first_visit": "(text-colour:red)[Dust].", "npcs": [], "directions": []}}])",
+            {"raw.json: " + L + "3/id: warning: no exit or choice leads to the location \"ATTIC\"",
+             "raw.json: " + L +
+                 "3/narrative_first_visit: warning: the colour value \"red\" is not a hexadecimal "
+                 "number (0xRRGGBB) that fits a 32-bit integer (never read in play: play never enters this "
+                 "location)"}},
+        BrokenCase{
+            "ColourTagsOnTwoLinesOfANarration",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_first_visit", "value": "A (text-colour:0xFF0000)[red] hall.\n(text-colour:0x00FF00)[Green] light."}])",
+            {}},
+        BrokenCase{
+            "ControlCharactersInStoryText",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_first_visit", "value": "A hall.\u001b]0;owned\u0007"},
+                {"op": "replace", "path": "/npcs/npcArray/0/dialogue/0", "value": "Hoo\u009b2J"}])",
+            {"raw.json: " + L +
+                 "1/narrative_first_visit: warning: holds the control character U+001B; the "
+                 "terminal and script modes show it as U+FFFD",
+             "raw.json: /npcs/npcArray/0/dialogue/0: warning: holds the control character U+009B; the "
+             "terminal "
+             "and script modes show it as U+FFFD"}}),
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+TEST(ContentCheck, NeverReadInPlayStillStarts) {
+    json story = loadFixture("minimal.json");
+    story["locations"]["locationArray"].push_back(
+        {{"id", "ATTIC"}, {"narrative_first_visit", "(text-colour:red)[Dust]"}, {"npcs", 5}});
+    story["items"]["itemsArray"].push_back({{"id", "COIN"}});
+    story["locations"]["locationArray"][0]["directions"].push_back({{"id", "NORTH"}});
+    TempDir dir;
+    EXPECT_NO_THROW(startGame(dir, story));
+}
+
+TEST(ContentCheck, DeepNestingIsAnErrorNotACrash) {
+    const std::size_t levels = 100000;
+    std::string text = loadFixture("minimal.json").dump();
+    text.insert(1, "\"extra\": {\"deep\": " + std::string(levels, '[') + std::string(levels, ']') + "}, ");
+    const json story = json::parse(text);
+    const auto problems = checkContent(story);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].severity, Severity::ERROR);
+    EXPECT_EQ(problems[0].message, "nested deeper than 1000 levels");
+    std::string place = "/extra/deep";  // the root is the first level, "deep" the third
+    for (int level = 4; level <= 1001; ++level) place += "/0";
+    EXPECT_EQ(problems[0].pointer, place);
+    // The game refuses it at start-up with the same error.
+    TempDir dir;
+    writeFile(dir.path() / "assets" / "raw.json", text);
+    Game game(StoryFiles::inFolder(dir.path() / "assets"), Console::discard());
+    try {
+        initGame(game);
+        ADD_FAILURE() << "started";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("error: nested deeper than 1000 levels"), std::string::npos);
+    }
+}
 
 TEST(SaveCheck, EndingsAgainstTheContent) {
     const json content = loadFixture("minimal.json");

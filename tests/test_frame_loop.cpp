@@ -98,6 +98,18 @@ TEST_F(FrameTest, TextBufferHoldsAtMost79BytesOfWholeCharacters) {
     EXPECT_EQ(box(), std::string(77, 'x'));
 }
 
+TEST_F(FrameTest, OnlyWholeWellFormedCharactersEnterTheBox) {
+    frames(400, true);
+    // ESC after a lead byte, a cut-off character, a stray continuation byte and a C1 control.
+    frame(FrameInput{false,
+                     false,
+                     "a\xC3\x1b[31mb\xE2\x82z\xC2\x9B"
+                     "c\x80\xF0\x9F\x99\x82",
+                     0,
+                     {}});
+    EXPECT_EQ(box(), "a[31mbzc\xF0\x9F\x99\x82");
+}
+
 TEST_F(FrameTest, ContentHeightStaysFiniteAndScrollingWorksAfter10000Lines) {
     frames(400, true);
     for (int i = 0; i < 10000; ++i) {

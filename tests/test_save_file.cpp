@@ -1,26 +1,80 @@
-// The game-over step and the save file: counting endings, the exact file, and never losing it.
+// The game-over step and the save file: counting endings, the exact file, and never losing it
+// (a record rebuilt from the story, links, folders that cannot be written, two games at once,
+// planted files).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <functional>
+
 #include "TestSupport.h"
+#include "content/ContentCheck.h"
 #include "game/Game.h"
 #include "game/SaveFile.h"
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
+
+const std::string ONE_OF_TWO =
+    "Game over. You have reached 1 out of 2 possible endings. Try and get all of them!";
+const std::string NOT_SAVED = "The record of endings reached could not be saved; the log says why.";
+
+// Runs `work` in a child process (as the unprivileged user "nobody" when `unprivileged` and the
+// tests run as root, so that file permissions apply) and returns what it reports; a child that
+// hangs is stopped after ten seconds.
+std::string inChild(const std::function<std::string()>& work, bool unprivileged = false) {
+    int report[2];
+    if (pipe(report) != 0) return "<no pipe>";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        alarm(10);
+        if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        const std::string text = work();
+        const ssize_t written = write(report[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
+    }
+    close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return "<stopped by signal " + std::to_string(WTERMSIG(status)) + ">";
+    if (WEXITSTATUS(status) != 0) return "<exit " + std::to_string(WEXITSTATUS(status)) + ">";
+    return text;
+}
 
 class SaveTest : public testing::Test {
    protected:
     void start(const json& save) { game = startGame(dir, loadFixture("story.json"), save); }
-    std::filesystem::path savePath() const { return dir.path() / "assets" / "save.json"; }
+    fs::path assets() const { return dir.path() / "assets"; }
+    fs::path savePath() const { return assets() / "save.json"; }
     std::string gameOverLine() const { return game->currentLocation.narrativeInDynamicStrings.back().text; }
-    void endWith(const char* ending) {
-        if (ending != nullptr) game->globalVariablesMapFromJSON["ENDING_TYPE"] = ending;
-        game->shouldSetGameOver = true;
-        runGameOverStep(*game);
+    std::vector<std::string> lastLines(std::size_t n) const {
+        const auto all = texts(game->currentLocation.narrativeInDynamicStrings);
+        return {all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end()};
+    }
+    void endWith(const char* ending) { endWith(*game, ending); }
+    static void endWith(Game& g, const char* ending) {
+        if (ending != nullptr) g.globalVariablesMapFromJSON["ENDING_TYPE"] = ending;
+        g.shouldSetGameOver = true;
+        runGameOverStep(g);
+    }
+    json savedRecord() const { return json::parse(readFile(savePath())); }
+    // The names in the assets folder besides the story.
+    std::set<std::string> otherFiles() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(assets())) {
+            if (entry.path().filename() != "raw.json") names.insert(entry.path().filename().string());
+        }
+        return names;
     }
     TempDir dir;
     std::unique_ptr<Game> game;
@@ -76,44 +130,92 @@ TEST_F(SaveTest, CountsEndingsAndRewritesTheFile) {
         EXPECT_FALSE(game->shouldSetGameOver);
         json expected = c.save;
         if (expected.contains(c.reached)) expected[c.reached] = true;
-        EXPECT_EQ(json::parse(readFile(savePath())), expected) << c.name;
+        EXPECT_EQ(savedRecord(), expected) << c.name;
         EXPECT_TRUE(log.contains("[debug] Found [force_ending_display_stats] value in current location."));
     }
 }
 
-TEST_F(SaveTest, WrittenFileHasTheExactForm) {
+TEST_F(SaveTest, WrittenFileHasTheExactFormAndNothingIsLeftBeside) {
     start({{"C", false}, {"A", false}, {"B", false}});
     endWith("B");
     EXPECT_EQ(readFile(savePath()), "{\n    \"A\": false,\n    \"B\": true,\n    \"C\": false\n}\n");
-    EXPECT_FALSE(std::filesystem::exists(savePath().string() + ".tmp"));
+    EXPECT_EQ(otherFiles(), (std::set<std::string>{"save.json", "save.json.lock"}));
 }
 
-TEST_F(SaveTest, NoSaveFileGivesZeroOfZeroAndCreatesTheFile) {
-    LogCapture log;
+// A save file the game cannot use: the record starts from the story's endings (FREE and STAY),
+// the file is kept aside when there is one, and the game over records the ending.
+struct LostRecordCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // makes save.json; nothing for a missing file
+    bool keptAside;
+};
+
+TEST_F(SaveTest, AnUnusableSaveFileGivesARecordOfTheStorysEndings) {
+    const std::vector<LostRecordCase> cases{
+        {"missing", [](const fs::path&) {}, false},
+        {"empty", [](const fs::path& p) { writeFile(p, ""); }, true},
+        {"not JSON", [](const fs::path& p) { writeFile(p, "{\"A\": tru"); }, true},
+        {"null, as earlier versions wrote", [](const fs::path& p) { writeFile(p, "null\n"); }, true},
+        {"an array", [](const fs::path& p) { writeFile(p, "[true]"); }, true},
+        {"a number too large", [](const fs::path& p) { writeFile(p, "{\"FREE\": 1e400}"); }, true},
+        {"nested 100000 deep",
+         [](const fs::path& p) {
+             writeFile(p, "{\"FREE\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+         },
+         true},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, true},
+        {"a FIFO", [](const fs::path& p) { mkfifo(p.c_str(), 0644); }, true},
+    };
+    for (const auto& c : cases) {
+        TempDir caseDir;
+        const fs::path assets = caseDir.path() / "assets";
+        writeFile(assets / "raw.json", loadFixture("story.json").dump());
+        c.make(assets / "save.json");
+        // Start-up and the game over run apart, so that one that hangs (a FIFO) fails the case.
+        const std::string report = inChild([&] {
+            LogCapture log;
+            Game g(StoryFiles::inFolder(assets), Console::discard());
+            initGame(g);
+            bool logged = false;
+            for (const auto& l : log.lines()) logged |= l.rfind("[error] Can't read save file: ", 0) == 0;
+            const std::string startRecord = g.saveRecord.dump();
+            endWith(g, "FREE");
+            return startRecord + "|" + g.currentLocation.narrativeInDynamicStrings.back().text +
+                   (logged ? "|logged" : "|silent");
+        });
+        EXPECT_EQ(report, "{\"FREE\":false,\"STAY\":false}|" + ONE_OF_TWO + "|logged") << c.name;
+        EXPECT_EQ(readFile(assets / "save.json"), "{\n    \"FREE\": true,\n    \"STAY\": false\n}\n")
+            << c.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(assets / "save.json.unreadable")), c.keptAside) << c.name;
+    }
+}
+
+TEST_F(SaveTest, TheCheckAcceptsTheFileTheGameWrote) {
     start(nullptr);
-    bool sawError = false;
-    for (const auto& l : log.lines()) sawError |= l.rfind("[error] Can't read save file: ", 0) == 0;
-    EXPECT_TRUE(sawError);
-    endWith("A");
-    EXPECT_EQ(gameOverLine(),
-              "Game over. You have reached 0 out of 0 possible endings. Try and get all of them!");
-    EXPECT_EQ(readFile(savePath()), "null\n");
+    endWith("STAY");
+    EXPECT_EQ(checkSaveRecord(savedRecord(), loadFixture("story.json")), std::vector<Problem>{});
 }
 
-TEST_F(SaveTest, CorruptSaveFileIsKeptAsideNotLost) {
+TEST_F(SaveTest, DeletingTheFileDuringPlayStartsTheRecordAfresh) {
+    start({{"FREE", true}, {"STAY", false}});
+    fs::remove(savePath());
+    endWith("STAY");
+    EXPECT_EQ(gameOverLine(), ONE_OF_TWO);
+    EXPECT_EQ(savedRecord(), (json{{"FREE", false}, {"STAY", true}}));
+}
+
+TEST_F(SaveTest, CorruptFileKeptAsideOnceAndNeverOverwritten) {
+    start(nullptr);
     writeFile(savePath(), "{\"A\": tru");
-    game = startGame(dir, loadFixture("story.json"));
-    EXPECT_TRUE(game->saveFileNeedsSetAside);
-    LogCapture log;
-    endWith("A");
+    endWith("FREE");
     EXPECT_EQ(readFile(savePath().string() + ".unreadable"), "{\"A\": tru");
-    EXPECT_EQ(readFile(savePath()), "null\n");
-    bool sawError = false;
-    for (const auto& l : log.lines()) sawError |= l.find("was moved aside to") != std::string::npos;
-    EXPECT_TRUE(sawError);
-    // A second game over does not move the new file aside again.
-    endWith("A");
-    EXPECT_FALSE(std::filesystem::exists(savePath().string() + ".unreadable.1"));
+    endWith("FREE");  // the new file is readable: nothing more is moved aside
+    EXPECT_FALSE(fs::exists(savePath().string() + ".unreadable.1"));
+    writeFile(savePath(), "[");
+    endWith("STAY");
+    EXPECT_EQ(readFile(savePath().string() + ".unreadable"), "{\"A\": tru");
+    EXPECT_EQ(readFile(savePath().string() + ".unreadable.1"), "[");
+    EXPECT_EQ(savedRecord(), (json{{"FREE", false}, {"STAY", true}}));
 }
 
 TEST_F(SaveTest, EndingTypeNeverSetReportsRecordedEndings) {
@@ -128,46 +230,169 @@ TEST_F(SaveTest, EndingTypeNeverSetReportsRecordedEndings) {
     EXPECT_TRUE(sawError);
 }
 
-TEST_F(SaveTest, UnwritableFolderLogsAndKeepsTheOldFile) {
-    if (geteuid() == 0) {
-        // root ignores folder permissions; use a path whose parent is a file instead
-        start({{"A", false}});
-        LogCapture log;
-        EXPECT_FALSE(writeSaveFileAtomically(savePath() / "inside-a-file.json", json{{"A", true}}));
-        bool sawError = false;
-        for (const auto& l : log.lines()) sawError |= l.rfind("[error] Can't write save file", 0) == 0;
-        EXPECT_TRUE(sawError);
-        EXPECT_EQ(json::parse(readFile(savePath())), (json{{"A", false}}));
-        return;
-    }
-    start({{"A", false}});
-    chmod((dir.path() / "assets").c_str(), 0555);
-    LogCapture log;
-    endWith("A");
-    chmod((dir.path() / "assets").c_str(), 0755);
-    EXPECT_EQ(json::parse(readFile(savePath())), (json{{"A", false}}));
-    EXPECT_EQ(gameOverLine(),
-              "Game over. You have reached 1 out of 1 possible endings. Try and get all of them!");
+TEST_F(SaveTest, ALinkIsWrittenThroughToItsTarget) {
+    start(nullptr);
+    const fs::path target = dir.path() / "records" / "brackenmoor.json";
+    writeFile(target, json{{"FREE", false}, {"STAY", true}}.dump());
+    fs::remove(savePath());
+    fs::create_symlink("../records/brackenmoor.json", savePath());
+    endWith("FREE");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(savePath())));
+    EXPECT_EQ(json::parse(readFile(target)), (json{{"FREE", true}, {"STAY", true}}));
+    // A link to a file not made yet: the file is made where the link points.
+    fs::remove(target);
+    endWith("STAY");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(savePath())));
+    EXPECT_EQ(json::parse(readFile(target)), (json{{"FREE", false}, {"STAY", true}}));
 }
 
-TEST_F(SaveTest, WriterKilledBeforeTheRenameLeavesTheOldFileReadable) {
-    start({{"A", true}, {"B", false}});
+TEST_F(SaveTest, ThePermissionsOfTheFileAreKept) {
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        start({{"FREE", false}, {"STAY", false}});
+        chmod(savePath().c_str(), mode);
+        endWith("FREE");
+        struct stat info {};
+        ASSERT_EQ(stat(savePath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(savedRecord()["FREE"], true);
+    }
+}
+
+// An assets folder that cannot be written: a writable save file is rewritten in place; when the
+// file cannot be written either, the player is told and the log says why.
+struct ReadOnlyFolderCase {
+    const char* name;
+    mode_t fileMode;
+    std::string logged;  // a part of a log line
+    std::vector<std::string> lastLines;
+    json record;
+};
+
+TEST_F(SaveTest, AFolderThatCannotBeWritten) {
+    const std::vector<ReadOnlyFolderCase> cases{
+        {"writable file",
+         0666,
+         "by rewriting it in place",
+         {"", ONE_OF_TWO},
+         {{"FREE", true}, {"STAY", false}}},
+        {"read-only file",
+         0444,
+         "[error] Can't write save file",
+         {ONE_OF_TWO, NOT_SAVED},
+         {{"FREE", false}, {"STAY", false}}},
+    };
+    for (const auto& c : cases) {
+        start({{"FREE", false}, {"STAY", false}});
+        chmod(savePath().c_str(), c.fileMode);
+        chmod(assets().c_str(), 0555);
+        const std::string report = inChild(
+            [&] {
+                LogCapture log;
+                endWith("FREE");
+                bool logged = false;
+                for (const auto& l : log.lines()) logged |= l.find(c.logged) != std::string::npos;
+                const auto told = lastLines(2);
+                return (c.lastLines[0].empty() ? "" : told[0] + "|") + told[1] + (logged ? "|logged" : "|?");
+            },
+            true);
+        chmod(assets().c_str(), 0755);
+        const std::string expected =
+            (c.lastLines[0].empty() ? "" : c.lastLines[0] + "|") + c.lastLines[1] + "|logged";
+        EXPECT_EQ(report, expected) << c.name;
+        EXPECT_EQ(savedRecord(), c.record) << c.name;
+    }
+}
+
+TEST_F(SaveTest, AnEndingNotSavedIsSavedWithTheNextOne) {
+    start({{"FREE", false}, {"STAY", false}});
+    game->files.save = savePath() / "under-a-file.json";  // can be neither read nor written
+    endWith("FREE");
+    EXPECT_EQ(lastLines(2), (std::vector<std::string>{ONE_OF_TWO, NOT_SAVED}));
+    game->files.save = savePath();
+    endWith("STAY");
+    EXPECT_EQ(gameOverLine(),
+              "Game over. You have reached 2 out of 2 possible endings. Try and get all of them!");
+    EXPECT_EQ(savedRecord(), (json{{"FREE", true}, {"STAY", true}}));
+}
+
+TEST_F(SaveTest, TwoGamesEndingAtOnceKeepBothEndings) {
+    for (int round = 0; round < 20; ++round) {
+        start({{"FREE", false}, {"STAY", false}});
+        Game other(StoryFiles::inFolder(assets()), Console::discard());
+        initGame(other);
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        // Both wait at the gate, then end their games at the same moment.
+        auto endAfterGate = [&gate](Game& g, const char* ending) {
+            close(gate[1]);
+            char c;
+            while (read(gate[0], &c, 1) > 0) {
+            }
+            endWith(g, ending);
+            return g.currentLocation.narrativeInDynamicStrings.back().text;
+        };
+        std::string reports[2];
+        pid_t children[2];
+        int pipes[2][2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(pipe(pipes[i]), 0);
+            children[i] = fork();
+            if (children[i] == 0) {
+                close(pipes[i][0]);
+                alarm(10);
+                const std::string text = endAfterGate(i == 0 ? *game : other, i == 0 ? "FREE" : "STAY");
+                _exit(write(pipes[i][1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
+                                                                                                        : 1);
+            }
+            close(pipes[i][1]);
+        }
+        close(gate[0]);
+        close(gate[1]);  // opens the gate
+        for (int i = 0; i < 2; ++i) {
+            char buffer[512];
+            for (ssize_t n; (n = read(pipes[i][0], buffer, sizeof buffer)) > 0;)
+                reports[i].append(buffer, static_cast<std::size_t>(n));
+            close(pipes[i][0]);
+            waitpid(children[i], nullptr, 0);
+        }
+        EXPECT_EQ(savedRecord(), (json{{"FREE", true}, {"STAY", true}})) << "round " << round;
+        // The one that recorded second reports the merged record.
+        const std::string both =
+            "Game over. You have reached 2 out of 2 possible endings. Try and get all of them!";
+        EXPECT_TRUE(reports[0] == both || reports[1] == both) << reports[0] << " / " << reports[1];
+    }
+}
+
+TEST_F(SaveTest, APlantedLinkAtATemporaryNameIsNeverFollowed) {
+    start({{"FREE", false}, {"STAY", false}});
+    const fs::path victim = dir.path() / "victim.txt";
+    writeFile(victim, "precious");
+    fs::create_symlink(victim, savePath().string() + ".tmp");
+    fs::create_symlink(victim, savePath().string() + ".tmp-0123456789");
+    endWith("FREE");
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(savePath())));
+    EXPECT_EQ(savedRecord(), (json{{"FREE", true}, {"STAY", false}}));
+    EXPECT_EQ(otherFiles(), (std::set<std::string>{"save.json", "save.json.lock"}));
+}
+
+TEST_F(SaveTest, AGameKilledWhileSavingLeavesTheOldFileAndTheNextSaveCleansUp) {
+    start({{"FREE", true}, {"STAY", false}});
     const std::string before = readFile(savePath());
     const pid_t child = fork();
     if (child == 0) {
-        // The writer dies after writing the temporary file, before renaming it.
-        writeFile(savePath().string() + ".tmp", "{\n    \"A\": tr");
+        // The writer dies after writing its temporary file, before renaming it.
+        writeFile(savePath().string() + ".tmp-killedgame", "{\n    \"FREE\": tr");
         _exit(0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child, nullptr, 0);
     EXPECT_EQ(readFile(savePath()), before);
-    Game reader(StoryFiles::inFolder(dir.path() / "assets"), Console::discard());
-    readSaveRecord(reader);
-    EXPECT_EQ(reader.saveRecord, (json{{"A", true}, {"B", false}}));
-    // The next write replaces the stale temporary file.
-    EXPECT_TRUE(writeSaveFileAtomically(savePath(), json{{"A", true}, {"B", true}}));
-    EXPECT_EQ(json::parse(readFile(savePath())), (json{{"A", true}, {"B", true}}));
+    Game reader(StoryFiles::inFolder(assets()), Console::discard());
+    initGame(reader);
+    EXPECT_EQ(reader.saveRecord, (json{{"FREE", true}, {"STAY", false}}));
+    endWith("STAY");
+    EXPECT_EQ(savedRecord(), (json{{"FREE", true}, {"STAY", true}}));
+    EXPECT_EQ(otherFiles(), (std::set<std::string>{"save.json", "save.json.lock"}));
 }
 
 TEST_F(SaveTest, PlayGoesOnAfterGameOver) {

@@ -32,8 +32,9 @@ TEST(Startup, UnusableContentIsReportedWithItsPlace) {
          "of input; expected '[', '{', or a literal"},
         {"missing gameStartLocation", noStart.dump(), "/gameStartLocation: error: required key is missing"},
         {"count not a number", badCount.dump(),
-         "/initialInventoryLoadout/0/count: error: must be a whole number from 0 to 100000 (found the string "
-         "\"one\")"},
+         "/initialInventoryLoadout/0/count: error: must be a whole number (found the string \"one\")"},
+        {"a number too large for a double", "{\"a\": [1,\n 1e400]}",
+         "not valid JSON: number overflow parsing '1e400' at line 2, column 6"},
         {"no start location", noCave.dump(),
          "/locations/locationArray: error: no location has the id \"CAVE_SPAWN_POINT\", where every story "
          "starts"},

@@ -4,11 +4,50 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "content/ContentCheck.h"
 #include "content/ContentLoader.h"
 #include "game/Game.h"
+#include "game/SaveFile.h"
+
+namespace {
+
+// The problems of the story file at `path`, each line as --check prints it.
+void checkStoryFile(const std::filesystem::path& path, std::vector<std::string>& lines,
+                    std::vector<Problem>& problems, nlohmann::json& content) {
+    auto report = [&](const std::filesystem::path& file, const Problem& problem) {
+        lines.push_back(formatProblem(file.string(), problem));
+        problems.push_back(problem);
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        report(path, {Severity::ERROR, "", "cannot open the file"});
+        return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    std::optional<nlohmann::json> parsed = parseJsonText(text.str(), error);
+    if (!parsed) {
+        report(path, {Severity::ERROR, "", "not valid JSON: " + error});
+        return;
+    }
+    content = std::move(*parsed);
+    for (const Problem& problem : checkContent(content)) report(path, problem);
+
+    const auto savePath = path.parent_path() / "save.json";
+    SaveFileContents save = readSaveFile(savePath);
+    if (save.kind == SaveFileContents::UNREADABLE) {
+        report(savePath,
+               {Severity::ERROR, "", save.problem + "; the game keeps it aside and starts a new record"});
+    } else if (save.kind == SaveFileContents::RECORD) {
+        for (const Problem& problem : checkSaveRecord(save.record, content)) report(savePath, problem);
+    }
+}
+
+}  // namespace
 
 // Checks a story file and the save file beside it; prints every problem and a summary line.
 int runCheck(const std::optional<std::string>& file, const char* executable) {
@@ -28,36 +67,12 @@ int runCheck(const std::optional<std::string>& file, const char* executable) {
     std::vector<Problem> problems;
     std::vector<std::string> lines;
     nlohmann::json content;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cout << path.string() << ": error: cannot open the file\n1 error, 0 warnings" << std::endl;
-        return 1;
-    }
     try {
-        content = nlohmann::json::parse(in, nullptr, true, false);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::cout << path.string() << ": error: not valid JSON: " << jsonErrorText(e)
-                  << "\n1 error, 0 warnings" << std::endl;
-        return 1;
-    }
-    for (const Problem& problem : checkContent(content)) {
-        lines.push_back(formatProblem(path.string(), problem));
-        problems.push_back(problem);
-    }
-    const auto savePath = path.parent_path() / "save.json";
-    std::ifstream saveIn(savePath, std::ios::binary);
-    if (saveIn) {
-        try {
-            const nlohmann::json save = nlohmann::json::parse(saveIn, nullptr, true, false);
-            for (const Problem& problem : checkSaveRecord(save, content)) {
-                lines.push_back(formatProblem(savePath.string(), problem));
-                problems.push_back(problem);
-            }
-        } catch (const nlohmann::json::parse_error& e) {
-            lines.push_back(savePath.string() +
-                            ": error: not valid JSON; the game keeps it aside and starts a new record");
-            problems.push_back({Severity::ERROR, "", ""});
-        }
+        checkStoryFile(path, lines, problems, content);
+    } catch (const std::exception& e) {  // the check met something it has no message for
+        lines.push_back(formatProblem(path.string(),
+                                      {Severity::ERROR, "", std::string("the check stopped: ") + e.what()}));
+        problems.push_back({Severity::ERROR, "", ""});
     }
     for (const auto& line : lines) std::cout << line << "\n";
     const std::size_t errors = countErrors(problems);

@@ -4,9 +4,14 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include <cctype>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,120 +21,220 @@
 #include "game/InputHandling.h"
 #include "game/Play.h"
 #include "screen/InputBox.h"
+#include "util/Utf8.h"
 
 namespace {
 
-// Enough frames to reveal any narration at the held-space speed; a guard, not a limit in play.
-constexpr int MAX_FRAMES_PER_COMMAND = 1000000;
-
-// The entries on screen after the history, in screen order: the narration revealed so far (an
-// entry counts once it is shown whole) and, once the narration is complete, the action log.
-std::vector<const DynamicString*> entriesAfterHistory(const Game& game) {
-    std::vector<const DynamicString*> entries;
+// Whole narration entries on screen: those before the one being revealed, and that one once it is
+// shown whole.
+std::size_t wholeNarrationEntries(const Game& game) {
     const auto& narration = game.currentLocation.narrativeInDynamicStrings;
     const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
-    for (std::size_t i = 0; i < index; ++i) entries.push_back(&narration[i]);
-    if (index < narration.size() &&
-        game.revealedCharacters() >= static_cast<int>(narration[index].text.size())) {
-        entries.push_back(&narration[index]);
-    }
-    if (game.currentInputState == AWAITING_USER_INPUT) {
-        for (const auto& entry : game.playerActionLog()) entries.push_back(&entry);
-    }
-    return entries;
+    const bool currentShown = index < narration.size() &&
+                              game.revealedCharacters() >= static_cast<int>(narration[index].text.size());
+    return index + (currentShown ? 1 : 0);
 }
 
-std::vector<DynamicString> screenEntries(const Game& game) {
-    std::vector<DynamicString> entries(game.totalLog.begin(), game.totalLog.end());
-    for (const DynamicString* entry : entriesAfterHistory(game)) entries.push_back(*entry);
-    return entries;
+// The action log is on screen once the game awaits input.
+bool actionLogShown(const Game& game) {
+    return game.currentInputState == AWAITING_USER_INPUT;
+}
+
+// Story text as it may reach a terminal: no control character but the line feed, only
+// well-formed UTF-8 (anything else shows as U+FFFD).
+std::string forTerminal(std::string_view text) {
+    return cleanText(text, ControlCharacters::REPLACE, true);
 }
 
 std::string withColour(const DynamicString& entry, bool colour) {
     const TextEffectData* effect = findColourEffect(entry);
-    if (!colour || effect == nullptr || effect->effectRange <= 0) return entry.text;
+    if (!colour || effect == nullptr || effect->effectRange <= 0) return forTerminal(entry.text);
+    const std::string_view text(entry.text);
     const auto start = static_cast<std::size_t>(std::max(effect->textPos, 0));
-    if (start >= entry.text.size()) return entry.text;
+    if (start >= text.size()) return forTerminal(text);
     const auto value = static_cast<std::uint32_t>(effect->colorValue);
-    return entry.text.substr(0, start) +
+    const auto end = std::min(text.size(), start + static_cast<std::size_t>(effect->effectRange));
+    return forTerminal(text.substr(0, start)) +
            fmt::format("\x1b[38;2;{};{};{}m", (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF) +
-           entry.text.substr(start, static_cast<std::size_t>(effect->effectRange)) + "\x1b[0m" +
-           entry.text.substr(
-               std::min(entry.text.size(), start + static_cast<std::size_t>(effect->effectRange)));
+           forTerminal(text.substr(start, end - start)) + "\x1b[0m" + forTerminal(text.substr(end));
 }
 
-// Prints what is new on screen since the last call. An entry counts as new when the screen holds
-// more copies of it than were ever printed: entries that only moved (the narration and action
-// log filed into the history) or were hidden for a while (the action log during narration) are
-// not printed again. The history only grows, so its copies are counted as they arrive; only the
-// narration and action log are looked at again in each frame.
+// An entry's identity for telling a moved copy from a new one: its text and effects, hashed.
+std::uint64_t entryKey(const DynamicString& entry) {
+    std::uint64_t key = std::hash<std::string_view>{}(entry.text);
+    auto mix = [&key](std::int64_t value) {
+        key ^= static_cast<std::uint64_t>(value) + 0x9E3779B97F4A7C15ull + (key << 6) + (key >> 2);
+    };
+    for (const auto& e : entry.effectDataVector) {
+        for (const std::int64_t value :
+             {std::int64_t{e.textPos}, std::int64_t{e.effectRange}, std::int64_t{e.effectDuration},
+              std::int64_t{e.effectCurrentDuration}, std::int64_t{e.colorValue}, std::int64_t{e.effectType}})
+            mix(value);
+    }
+    return key;
+}
+
+// Takes one count of `key` from `counts`; whether there was one.
+bool takeOne(std::unordered_map<std::uint64_t, int>& counts, std::uint64_t key) {
+    const auto found = counts.find(key);
+    if (found == counts.end()) return false;
+    if (--found->second == 0) counts.erase(found);
+    return true;
+}
+
+// Prints each entry once, when it first shows on the screen the window would show, in screen
+// order: the history, the narration (an entry once it is shown whole), then, while the game
+// awaits input, the action log. A move files the narration and the action log into the history:
+// those copies are not printed again, nor is the echo of a typed line, printed at once. Each
+// frame looks only at what is new, so a play costs what it prints; nothing is kept of what has
+// left the game's lists.
 class EntryPrinter {
    public:
-    EntryPrinter(std::ostream& out, bool colour, bool enabled)
-        : out_(out), colour_(colour), enabled_(enabled) {}
+    EntryPrinter(std::ostream& out, bool colour) : out_(out), colour_(colour) {}
+
     void update(const Game& game) {
-        const auto& totalLog = game.totalLog;
-        if (totalLog.size() < historySeen_) {  // a new game: start counting afresh
+        if (game.narrationGeneration != narrationGeneration_) {  // a move replaced the narration
+            narrationGeneration_ = game.narrationGeneration;
+            for (const std::uint64_t key : narrationKeys_) ++leaving_[key];
+            narrationKeys_.clear();
+        }
+        if (game.actionLogGeneration != actionLogGeneration_) {  // a move emptied the action log
+            actionLogGeneration_ = game.actionLogGeneration;
+            for (const std::uint64_t key : actionLogKeys_) ++leaving_[key];
+            actionLogKeys_.clear();
+        }
+        if (game.totalLogGeneration != historyGeneration_ || game.totalLog.size() < historySeen_) {
+            historyGeneration_ = game.totalLogGeneration;
             historySeen_ = 0;
-            inHistory_.clear();
         }
-        for (; historySeen_ < totalLog.size(); ++historySeen_) {
-            const DynamicString& entry = totalLog[historySeen_];
-            const int copies = ++inHistory_[key(entry)];
-            printIfNew(entry, copies);
+        for (; historySeen_ < game.totalLog.size(); ++historySeen_) {
+            const DynamicString& entry = game.totalLog[historySeen_];
+            const std::uint64_t key = entryKey(entry);
+            if (!takeOne(leaving_, key)) printUnlessAhead(entry, key);
         }
-        std::unordered_map<std::string, int> inTail;
-        for (const DynamicString* entry : entriesAfterHistory(game)) {
-            const std::string k = key(*entry);
-            const auto inHistory = inHistory_.find(k);
-            const int copies = ++inTail[k] + (inHistory == inHistory_.end() ? 0 : inHistory->second);
-            printIfNew(*entry, copies);
+        leaving_.clear();  // what left and was not filed (a choice's old narration) is gone
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        for (std::size_t whole = wholeNarrationEntries(game); narrationKeys_.size() < whole;) {
+            const DynamicString& entry = narration[narrationKeys_.size()];
+            narrationKeys_.push_back(entryKey(entry));
+            printUnlessAhead(entry, narrationKeys_.back());
         }
-        if (enabled_) out_.flush();
+        if (actionLogShown(game)) {
+            const auto& actionLog = game.playerActionLog();
+            for (std::size_t i = actionLogKeys_.size(); i < actionLog.size(); ++i) {
+                actionLogKeys_.push_back(entryKey(actionLog[i]));
+                printUnlessAhead(actionLog[i], actionLogKeys_.back());
+            }
+        }
+        out_.flush();
     }
+
     // The echo of a typed line is printed at once, before what the command does.
     void printEcho(const DynamicString& echo) {
-        ++printed_[key(echo)];
+        ++ahead_[entryKey(echo)];
         print(echo);
-        if (enabled_) out_.flush();
+        out_.flush();
+    }
+
+    // Once the game awaits input everything on screen has been printed: the history and the
+    // action log are emptied, so that a long play keeps only the current place's narration.
+    void forgetPrinted(Game& game) {
+        update(game);
+        game.totalLog.clear();
+        game.totalLog.shrink_to_fit();
+        game.totalLogGeneration = Game::nextLogGeneration();
+        game.playerActionLog().clear();
+        game.actionLogGeneration = Game::nextLogGeneration();
+        historyGeneration_ = game.totalLogGeneration;
+        historySeen_ = 0;
+        actionLogGeneration_ = game.actionLogGeneration;
+        actionLogKeys_.clear();
+        ahead_.clear();
     }
 
    private:
-    static std::string key(const DynamicString& entry) {
-        std::string k = entry.text;
-        for (const auto& e : entry.effectDataVector) {
-            k += fmt::format("\x1f{},{},{},{},{},{}", e.textPos, e.effectRange, e.effectDuration,
-                             e.effectCurrentDuration, e.colorValue, static_cast<unsigned>(e.effectType));
-        }
-        return k;
+    void printUnlessAhead(const DynamicString& entry, std::uint64_t key) {
+        if (!takeOne(ahead_, key)) print(entry);
     }
-    void printIfNew(const DynamicString& entry, int copiesOnScreen) {
-        int& printed = printed_[key(entry)];
-        if (copiesOnScreen > printed) {
-            printed = copiesOnScreen;
-            print(entry);
-        }
-    }
-    void print(const DynamicString& entry) {
-        if (enabled_) out_ << withColour(entry, colour_) << "\n";
-    }
+    void print(const DynamicString& entry) { out_ << withColour(entry, colour_) << "\n"; }
+
     std::ostream& out_;
     bool colour_;
-    bool enabled_;
+    std::uint64_t historyGeneration_ = 0;
     std::size_t historySeen_ = 0;
-    std::unordered_map<std::string, int> inHistory_;
-    std::unordered_map<std::string, int> printed_;
+    std::uint64_t narrationGeneration_ = 0;
+    std::vector<std::uint64_t> narrationKeys_;  // the narration entries printed or passed, in order
+    std::uint64_t actionLogGeneration_ = 0;
+    std::vector<std::uint64_t> actionLogKeys_;
+    std::unordered_map<std::uint64_t, int> leaving_;  // entries a move takes off the screen
+    std::unordered_map<std::uint64_t, int> ahead_;    // printed before the game shows them (echoes)
+};
+
+// What the window shows, for --screen: the history (kept in a temporary file as it grows, so that
+// a long play does not hold it in memory), the narration and the action log.
+class ScreenHistory {
+   public:
+    ScreenHistory() : file_(std::tmpfile()) {}
+    ~ScreenHistory() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    ScreenHistory(const ScreenHistory&) = delete;
+    ScreenHistory& operator=(const ScreenHistory&) = delete;
+
+    // Moves the game's history into the file.
+    void keep(Game& game) {
+        if (file_ == nullptr) return;  // no temporary file: the game keeps its history
+        for (const auto& entry : game.totalLog) {
+            const std::string line = forTerminal(entry.text) + "\n";
+            std::fwrite(line.data(), 1, line.size(), file_);
+        }
+        game.totalLog.clear();
+        game.totalLog.shrink_to_fit();
+        game.totalLogGeneration = Game::nextLogGeneration();
+    }
+
+    void print(const Game& game, std::ostream& out) {
+        if (file_ != nullptr) {
+            std::rewind(file_);
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+                out.write(buffer, static_cast<std::streamsize>(n));
+        }
+        for (const auto& entry : game.totalLog) out << forTerminal(entry.text) << "\n";
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i)
+            out << forTerminal(narration[i].text) << "\n";
+        if (actionLogShown(game)) {
+            for (const auto& entry : game.playerActionLog()) out << forTerminal(entry.text) << "\n";
+        }
+    }
+
+   private:
+    std::FILE* file_;
 };
 
 // Frames with the space bar held until the game awaits a command (and no game over is pending).
-void runUntilAwaitingInput(Game& game, EntryPrinter& printer) {
-    for (int i = 0; i < MAX_FRAMES_PER_COMMAND; ++i) {
+// Every frame reveals a character or moves on to the next entry, so the narration's size bounds
+// the frames needed: the bound is a guard, not a limit in play.
+void runUntilAwaitingInput(Game& game, EntryPrinter* printer) {
+    std::size_t limit = 0;
+    std::size_t entriesCounted = SIZE_MAX;
+    for (std::size_t frame = 0;; ++frame) {
         if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        if (narration.size() != entriesCounted) {  // a new narration, or lines added to it
+            entriesCounted = narration.size();
+            limit = frame + 100;
+            for (const auto& entry : narration) limit += entry.text.size() + 2;
+        }
+        if (frame > limit) {
+            SPDLOG_ERROR("The narration did not complete; going on with the next command.");
+            return;
+        }
         stepGame(game, nullptr);
         advanceNarration(game, true);
-        printer.update(game);
+        if (printer != nullptr) printer->update(game);
     }
-    SPDLOG_ERROR("The narration did not complete; going on with the next command.");
 }
 
 }  // namespace
@@ -138,28 +243,39 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
                 std::ostream& out, Console console) {
     const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
     if (game == nullptr) return 1;
-    EntryPrinter printer(out, options.colour, !options.screenOnly);
+    // The transcript prints as play goes; --screen prints once, at the end.
+    std::optional<EntryPrinter> printer;
+    std::optional<ScreenHistory> screen;
+    if (options.screenOnly) {
+        screen.emplace();
+    } else {
+        printer.emplace(out, options.colour);
+    }
+    EntryPrinter* const transcript = printer ? &*printer : nullptr;
     try {
-        runUntilAwaitingInput(*game, printer);
+        runUntilAwaitingInput(*game, transcript);
         std::string line;
         InputBox box;
         while (std::getline(commands, line)) {
+            if (transcript != nullptr) {
+                transcript->forgetPrinted(*game);
+            } else {
+                screen->keep(*game);
+            }
             if (!line.empty() && line.back() == '\r') line.pop_back();
             box.clear();
             box.edit(line, 0);  // the input box's own limit of 79 bytes
             const std::string entered = box.text();
-            printer.printEcho(echoOfTypedLine(entered));
+            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered));
             stepGame(*game, &entered);
             advanceNarration(*game, false);
-            printer.update(*game);
-            runUntilAwaitingInput(*game, printer);
+            if (transcript != nullptr) transcript->update(*game);
+            runUntilAwaitingInput(*game, transcript);
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), false);
         return 1;
     }
-    if (options.screenOnly) {
-        for (const auto& entry : screenEntries(*game)) out << entry.text << "\n";
-    }
+    if (screen) screen->print(*game, out);
     return 0;
 }

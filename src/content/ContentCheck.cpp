@@ -4,11 +4,15 @@
 #include "content/ContentCheck.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <tuple>
 
 #include "content/ContentChecker.h"
 #include "game/Commands.h"
+#include "util/Color.h"
 #include "util/DynamicString.h"
+#include "util/Utf8.h"
 
 namespace content_check {
 
@@ -38,20 +42,81 @@ std::string at(const std::string& pointer, std::size_t index) {
 
 const std::set<std::string> DIRECTION_NAMES{"NORTH", "SOUTH", "WEST", "EAST"};
 
+namespace {
+
+// A whole number that play reads as a 32-bit int.
+bool isWholeNumber32(const json& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX);
+    return value.is_number_integer() && value.get<std::int64_t>() >= INT32_MIN &&
+           value.get<std::int64_t>() <= INT32_MAX;
+}
+
+}  // namespace
+
+void walkDocument(const json& root, std::size_t maxDepth,
+                  const std::function<void(const json& value, const PointerOf& pointer)>& visit,
+                  const std::function<bool(const std::string& pointer)>& tooDeep) {
+    // The tokens of the current value's pointer, one per open container below the root.
+    std::vector<std::string> tokens;
+    const PointerOf pointer = [&tokens] {
+        std::string text;
+        for (const auto& token : tokens) text += "/" + token;
+        return text;
+    };
+    visit(root, pointer);
+    if (!root.is_structured()) return;
+    if (maxDepth == 0) {
+        tooDeep("");
+        return;
+    }
+    struct Open {
+        const json* container;
+        json::const_iterator next;
+        std::size_t index;
+    };
+    std::vector<Open> open{{&root, root.cbegin(), 0}};
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.container->cend()) {
+            open.pop_back();
+            if (!open.empty()) tokens.pop_back();  // the closed container's own token
+            continue;
+        }
+        const json& value = *top.next;
+        tokens.push_back(top.container->is_object() ? escapePointerToken(top.next.key())
+                                                    : std::to_string(top.index));
+        ++top.next;
+        ++top.index;
+        visit(value, pointer);
+        if (value.is_structured()) {
+            if (open.size() < maxDepth) {
+                open.push_back({&value, value.cbegin(), 0});  // keeps its token until it closes
+                continue;
+            }
+            if (!tooDeep(pointer())) return;
+        }
+        tokens.pop_back();
+    }
+}
+
 std::vector<Problem> Checker::run() {
     if (!root_.is_object()) {
         error("", "the content must be a JSON object (found " + describeValue(root_) + ")");
         return problems_;
     }
+    forEachEndingChoice(root_, [this](const std::string& ending, const std::string& pointer) {
+        endingsSet_.emplace(ending, pointer);
+    });
     checkRootKeys();
     checkCommands();
     checkStockTexts();
     checkLocations();
-    checkItems();
     checkNpcs();
+    checkItems();
     checkMonsters();
     checkFlagsUsage();
-    checkMarkup(root_, "");
+    checkTexts();
     return problems_;
 }
 
@@ -63,15 +128,17 @@ void Checker::checkRootKeys() {
             const json& entry = (*loadout)[i];
             if (!isObjectOrReport(entry, place, "an object with \"id\" and \"count\"")) continue;
             const json* id = requireString(entry, place, "id");
-            const json* count = require(
-                entry, place, "count",
-                [](const json& v) {
-                    return v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 100000;
-                },
-                "a whole number from 0 to 100000");
-            if (id != nullptr && count != nullptr && count->get<long long>() > 0) {
-                handedOut_.emplace(id->get<std::string>(), at(place, "id"));
+            const json* count = require(entry, place, "count", isWholeNumber32, "a whole number");
+            if (count == nullptr) continue;
+            const auto copies = count->get<std::int64_t>();
+            if (copies < 0) {
+                warning(at(place, "count"), fmt::format("{} copies: nothing is handed out", copies));
+            } else if (copies > 100000) {
+                warning(at(place, "count"),
+                        fmt::format("{} copies: start-up makes each one, which takes long and much memory",
+                                    copies));
             }
+            if (id != nullptr && copies > 0) handedOut_.emplace(id->get<std::string>(), at(place, "id"));
         }
     }
     if (const json* ids = requireObject(root_, "", "entityIDs")) requireString(*ids, "/entityIDs", "PLAYER");
@@ -97,7 +164,7 @@ void Checker::checkCommands() {
         if (!isObjectOrReport(command, place, "an object with \"id\", \"textTriggers\" and \"usage\""))
             continue;
         const json* id = requireString(command, place, "id");
-        requireStringList(command, place, "textTriggers", false);
+        requireStringList(command, place, "textTriggers", false, false);
         if (id == nullptr) continue;
         const std::string name = id->get<std::string>();
         if (!playerCommandFromID(name)) {
@@ -129,17 +196,38 @@ void Checker::checkCommands() {
             }
         }
     }
-    if (hasCommand("HELP")) {
-        // Help shows every command's usage line.
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            if ((*list)[i].is_object()) requireString((*list)[i], at("/commands/commandArray", i), "usage");
+    // Help shows every command: its id and usage line, and its triggers.
+    const bool help = hasCommand("HELP");
+    Unread unread(*this, help, "no command shows help");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const json& command = (*list)[i];
+        const std::string place = at("/commands/commandArray", i);
+        if (!command.is_object()) continue;
+        if (help) {
+            requireText(command, place, "usage");
+        } else if (command.contains("usage")) {
+            noteText(command.at("usage"));
+        }
+        if (command.contains("id")) {
+            noteText(command.at("id"),
+                     [](const std::string& id) { return surroundWithColorTag(id + ":", RED); });
+        }
+        if (command.contains("textTriggers") && command.at("textTriggers").is_array()) {
+            for (const auto& trigger : command.at("textTriggers")) {
+                noteText(trigger, [](const std::string& text) {
+                    return surroundWithColorTag("Other ways to use this command are: " + text, GRAY);
+                });
+            }
         }
     }
 }
 
 void Checker::checkStockTexts() {
-    requireStringList(root_, "", "randomRebuff", true);  // any unknown line, even an empty one
-    if (hasCommand("HELP")) requireString(root_, "", "genericHelpMessage");
+    requireStringList(root_, "", "randomRebuff", true, true);  // any unknown line, even an empty one
+    const bool help = hasCommand("HELP");
+    if (!help && !root_.contains("genericHelpMessage")) return;
+    Unread unread(*this, help, "no command shows help");
+    requireText(root_, "", "genericHelpMessage");
 }
 
 std::map<std::string, std::pair<std::size_t, const json*>> Checker::records(const json& list,
@@ -168,31 +256,28 @@ std::map<std::string, std::pair<std::size_t, const json*>> Checker::records(cons
 }
 
 void Checker::checkItems() {
-    // Gifts are items handed out too.
-    if (root_.contains("npcs") && root_.at("npcs").is_object() && root_.at("npcs").contains("npcArray") &&
-        root_.at("npcs").at("npcArray").is_array()) {
-        const json& npcs = root_.at("npcs").at("npcArray");
-        for (std::size_t i = 0; i < npcs.size(); ++i) {
-            const json& npc = npcs[i];
-            if (npc.is_object() && npc.contains("grant_dialogue_gift") &&
-                npc.at("grant_dialogue_gift").is_object() &&
-                npc.at("grant_dialogue_gift").contains("item_id") &&
-                npc.at("grant_dialogue_gift").at("item_id").is_string()) {
-                handedOut_.emplace(npc.at("grant_dialogue_gift").at("item_id").get<std::string>(),
-                                   at(at(at("/npcs/npcArray", i), "grant_dialogue_gift"), "item_id"));
-            }
-        }
-    }
-    if (handedOut_.empty() && !root_.contains("items")) return;
+    const bool anyHandedOut = !handedOut_.empty();
+    if (!anyHandedOut && !root_.contains("items")) return;
+    Unread unread(*this, anyHandedOut, "no item is ever handed out");
     const json* items = requireObject(root_, "", "items");
     const json* list = items != nullptr ? requireArray(*items, "/items", "itemsArray") : nullptr;
     if (list == nullptr) return;
+    // An item is made from the first record with its id; later ones are never read.
     const auto byID = records(*list, "/items/itemsArray", "item");
     for (const auto& [id, entry] : byID) {
         const std::string place = at("/items/itemsArray", entry.first);
         const json& item = *entry.second;
-        requireString(item, place, "name");
-        requireString(item, place, "desc");
+        const bool handed = handedOut_.count(id) != 0;
+        Unread unreadItem(*this, handed, fmt::format("the item \"{}\" is never handed out", id));
+        if (const json* name = requireString(item, place, "name")) {
+            noteText(*name, [](const std::string& s) { return "This is a " + s + ". "; });
+            noteText(*name, [](const std::string& s) { return "a) " + s + " "; });
+            noteText(*name, [](const std::string& s) { return s + " used."; });
+            noteText(*name, [](const std::string& s) {
+                return surroundWithColorTag(s + " added to inventory.", RED);
+            });
+        }
+        requireText(item, place, "desc", [](const std::string& s) { return "This is a thing. " + s; });
         if (const json* use = optional(
                 item, place, "setGlobalFlagOnUse", [](const json& v) { return v.is_object(); },
                 "an object")) {
@@ -200,8 +285,7 @@ void Checker::checkItems() {
             if (const json* flag = requireString(*use, usePlace, "flagID"))
                 flagsSet_.insert(flag->get<std::string>());
             requireBoolean(*use, usePlace, "valueToSet");
-            const bool usable = handedOut_.count(id) != 0;
-            if (usable) {
+            if (handed) {
                 if (const json* action = requireString(*use, usePlace, "actionType")) {
                     const std::string a = action->get<std::string>();
                     if (a != "view" && a != "use") {
@@ -239,7 +323,8 @@ void Checker::checkItems() {
 }
 
 void Checker::checkNpcs() {
-    if (npcsPlaced_.empty() && !root_.contains("npcs")) return;
+    if (!npcsListed_ && !root_.contains("npcs")) return;
+    Unread unread(*this, npcsListed_, "no location play enters lists a character");
     const json* npcs = requireObject(root_, "", "npcs");
     const json* list = npcs != nullptr ? requireArray(*npcs, "/npcs", "npcArray") : nullptr;
     if (list == nullptr) return;
@@ -258,12 +343,17 @@ void Checker::checkNpcs() {
         }
         const std::string name = id->get<std::string>();
         defined.insert(name);
-        requireString(npc, place, "name");
-        requireString(npc, place, "desc");
+        // Every record of a character that a location lists is made into one.
+        const bool met = npcsMet_.count(name) != 0;
+        Unread unreadNpc(*this, met, fmt::format("no location play enters has \"{}\"", name));
+        requireText(npc, place, "name",
+                    [](const std::string& s) { return surroundWithColorTag("The " + s + " says:", GRAY); });
+        requireString(npc, place, "desc");  // kept, never shown
         std::size_t lines = 0;
-        if (requireStringList(npc, place, "dialogue", false)) lines = npc.at("dialogue").size();
-        if (lines == 0 && firstNpcs_.count(name) != 0 && hasCommand("TALK") && npc.contains("dialogue") &&
-            npc.at("dialogue").is_array() && npc.at("dialogue").empty()) {
+        if (requireStringList(npc, place, "dialogue", false, true)) lines = npc.at("dialogue").size();
+        if (lines == 0 && met && firstNpcs_.count(name) != 0 && hasCommand("TALK") &&
+            npc.contains("dialogue") && npc.at("dialogue").is_array() && npc.at("dialogue").empty()) {
+            needNoOneToTalkTo_ = true;  // such a character answers with the stock text
             error(
                 at(place, "dialogue"),
                 fmt::format("\"{}\" stands first in a location and can be talked to, but has no line", name));
@@ -272,17 +362,14 @@ void Checker::checkNpcs() {
                 npc, place, "grant_dialogue_gift", [](const json& v) { return v.is_object(); },
                 "an object")) {
             const std::string giftPlace = at(place, "grant_dialogue_gift");
-            const json* times = require(
-                *gift, giftPlace, "timesRequiredToTalk",
-                [](const json& v) {
-                    return v.is_number_integer() && v.get<long long>() >= INT32_MIN &&
-                           v.get<long long>() <= INT32_MAX;
-                },
-                "a whole number");
-            requireString(*gift, giftPlace, "item_id");
+            const json* times =
+                require(*gift, giftPlace, "timesRequiredToTalk", isWholeNumber32, "a whole number");
+            if (const json* item = requireString(*gift, giftPlace, "item_id"); item != nullptr && met) {
+                handedOut_.emplace(item->get<std::string>(), at(giftPlace, "item_id"));
+            }
             if (times != nullptr) {
-                const long long talk = times->get<long long>();
-                if (talk < 1 || talk >= static_cast<long long>(lines)) {
+                const auto talk = times->get<std::int64_t>();
+                if (talk < 1 || talk >= static_cast<std::int64_t>(lines)) {
                     warning(at(giftPlace, "timesRequiredToTalk"),
                             fmt::format("talk {} is never reached: gifts come on talks 1 to {} (the last "
                                         "line repeats without gifts)",
@@ -294,6 +381,7 @@ void Checker::checkNpcs() {
     for (const auto& [id, place] : npcsPlaced_) {
         if (defined.count(id) == 0) warning(place, fmt::format("no NPC has the id \"{}\"", id));
     }
+    npcsDefined_ = std::move(defined);
 }
 
 void Checker::checkMonsters() {
@@ -303,6 +391,7 @@ void Checker::checkMonsters() {
         }
     }
     if (!hasMonster_ && !root_.contains("monsters")) return;
+    Unread unread(*this, hasMonster_, "no location play enters has a monster encounter");
     const json* monsters = requireObject(root_, "", "monsters");
     const json* list = monsters != nullptr ? requireArray(*monsters, "/monsters", "monsterArray") : nullptr;
     if (list == nullptr) return;
@@ -313,16 +402,13 @@ void Checker::checkMonsters() {
         return;
     }
     const json& monster = (*list)[0];
-    if (!isObjectOrReport(monster, "/monsters/monsterArray/0")) return;
-    requireString(monster, "/monsters/monsterArray/0", "name");
-    requireString(monster, "/monsters/monsterArray/0", "desc");
-    require(
-        monster, "/monsters/monsterArray/0", "exp",
-        [](const json& v) {
-            return v.is_number_integer() && v.get<long long>() >= INT32_MIN &&
-                   v.get<long long>() <= INT32_MAX;
-        },
-        "a whole number");
+    const std::string place = "/monsters/monsterArray/0";
+    if (!isObjectOrReport(monster, place)) return;
+    requireText(monster, place, "name",
+                [](const std::string& s) { return "A " + s + " appears! This is: "; });
+    requireText(monster, place, "desc",
+                [](const std::string& s) { return "A monster appears! This is: " + s; });
+    require(monster, place, "exp", isWholeNumber32, "a whole number");
 }
 
 void Checker::checkFlagsUsage() {
@@ -335,10 +421,20 @@ void Checker::checkFlagsUsage() {
                     name));
         }
     }
-    if (needNothingToLookAt_) requireStringList(root_, "", "messages_nothingToLookAt", true);
-    if (needNothingToThinkAbout_) requireStringList(root_, "", "messages_nothingToThinkAbout", true);
-    if (needNoOneToTalkTo_ || hasCommand("TALK"))
-        requireStringList(root_, "", "messages_noOneToTalkTo", true);
+    // Talking finds no one where none of the characters a location lists has a record.
+    for (const auto& ids : npcsOfEnteredLocations_) {
+        if (std::none_of(ids.begin(), ids.end(),
+                         [&](const std::string& id) { return npcsDefined_.count(id) != 0; }))
+            needNoOneToTalkTo_ = true;
+    }
+    // The stock lists that play draws from; the others are checked without refusing the story.
+    for (const auto& [key, needed] : {std::pair{"messages_nothingToLookAt", needNothingToLookAt_},
+                                      std::pair{"messages_nothingToThinkAbout", needNothingToThinkAbout_},
+                                      std::pair{"messages_noOneToTalkTo", needNoOneToTalkTo_}}) {
+        if (!needed && !root_.contains(key)) continue;
+        Unread unread(*this, needed, "no situation of play draws from this list");
+        requireStringList(root_, "", key, true, true);
+    }
     // Replies a story may give; without them the line typed is only echoed.
     const std::tuple<const char*, bool, const char*> replies[] = {
         {"messages_noExit", needNoExit_, "a direction without an exit"},
@@ -347,7 +443,8 @@ void Checker::checkFlagsUsage() {
     };
     for (const auto& [key, needed, situation] : replies) {
         if (root_.contains(key)) {
-            requireStringList(root_, "", key, true);
+            Unread unread(*this, needed, "no situation of play draws from this list");
+            requireStringList(root_, "", key, true, true);
         } else if (needed) {
             warning(
                 at("", key),
@@ -356,30 +453,88 @@ void Checker::checkFlagsUsage() {
     }
 }
 
-void Checker::checkMarkup(const json& value, const std::string& pointer) {
-    if (value.is_object()) {
-        for (const auto& [key, member] : value.items()) checkMarkup(member, at(pointer, key));
-    } else if (value.is_array()) {
-        for (std::size_t i = 0; i < value.size(); ++i) checkMarkup(value[i], at(pointer, i));
-    } else if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
+void Checker::noteText(const json& value, std::function<std::string(const std::string&)> compose,
+                       bool byLine) {
+    if (value.is_string()) textUses_[&value].push_back({std::move(compose), byLine, unread_});
+}
+
+void Checker::checkTexts() {
+    walkDocument(
+        root_, MAX_NESTING_DEPTH,
+        [this](const json& value, const PointerOf& pointer) {
+            if (!value.is_string()) return;
+            if (const int control = firstControlCharacter(value.get_ref<const std::string&>());
+                control >= 0) {
+                warning(pointer(),
+                        fmt::format("holds the control character U+{:04X}; the terminal and script "
+                                    "modes show it as U+FFFD",
+                                    control));
+            }
+            checkMarkup(value, pointer);
+        },
+        [this](const std::string& pointer) {
+            error(pointer, fmt::format("nested deeper than {} levels", MAX_NESTING_DEPTH));
+            return true;
+        });
+}
+
+void Checker::checkMarkup(const json& value, const PointerOf& pointer) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.find(COLOUR_TAG_PATTERN.opening) == std::string::npos &&
+        text.find(SHAKE_TAG_PATTERN.opening) == std::string::npos)
+        return;
+    std::set<std::string> errors;
+    std::set<std::string> warnings;
+    auto badValue = [](const char* kind, std::string_view value, int base) {
+        return fmt::format("the {} value \"{}\" is not {} that fits a 32-bit integer", kind,
+                           std::string(value),
+                           base == 16 ? "a hexadecimal number (0xRRGGBB)" : "a whole number");
+    };
+    // The tags of one parsed text: the colour tags, then the shake tags of what is left once
+    // they are stripped, as play reads them; only the first of each kind is read.
+    auto checkParsed = [&](const std::string& parsed, const std::string& unreadReason) {
+        std::string rest = parsed;
         for (const auto& [pattern, base, kind] :
              {std::tuple{COLOUR_TAG_PATTERN, 16, "colour"}, std::tuple{SHAKE_TAG_PATTERN, 10, "shake"}}) {
-            const std::vector<TagMatch> tags = findTags(text, pattern);
+            const std::vector<TagMatch> tags = findTags(rest, pattern);
             if (tags.size() > 1) {
-                warning(pointer, fmt::format("{} {} tags in one text: only the first one has an effect",
-                                             tags.size(), kind));
+                warnings.insert(fmt::format("{} {} tags in one text: only the first one has an effect",
+                                            tags.size(), kind));
             }
-            for (const TagMatch& m : tags) {
-                if (!parseTagNumber(m.value(text), base)) {
-                    error(pointer,
-                          fmt::format("the {} value \"{}\" is not {} that fits a 32-bit integer", kind,
-                                      std::string(m.value(text)),
-                                      base == 16 ? "a hexadecimal number (0xRRGGBB)" : "a whole number"));
+            for (std::size_t k = 0; k < tags.size(); ++k) {
+                if (parseTagNumber(tags[k].value(rest), base)) continue;
+                const std::string message = badValue(kind, tags[k].value(rest), base);
+                if (k > 0) {
+                    warnings.insert(message + "; only the first " + kind + " tag of a text is read");
+                } else if (!unreadReason.empty()) {
+                    warnings.insert(fmt::format("{} (never read in play: {})", message, unreadReason));
+                } else {
+                    errors.insert(message);
                 }
             }
+            rest = stripTags(rest, tags);
+        }
+    };
+    const auto uses = textUses_.find(&value);
+    if (uses == textUses_.end()) {
+        for (const auto& [pattern, base, kind] :
+             {std::tuple{COLOUR_TAG_PATTERN, 16, "colour"}, std::tuple{SHAKE_TAG_PATTERN, 10, "shake"}}) {
+            for (const TagMatch& tag : findTags(text, pattern)) {
+                if (!parseTagNumber(tag.value(text), base))
+                    warnings.insert(badValue(kind, tag.value(text), base) +
+                                    "; this text is never read as markup");
+            }
+        }
+    } else {
+        for (const TextUse& use : uses->second) {
+            for (const std::string& piece :
+                 use.byLine ? splitNarrationLines(text) : std::vector<std::string>{text})
+                checkParsed(use.compose ? use.compose(piece) : piece, use.unreadReason);
         }
     }
+    for (const auto& message : errors) problems_.push_back({Severity::ERROR, pointer(), message});
+    if (!errors.empty()) return;  // a value that play reads is wrong: that is the problem to mend
+    for (const auto& message : warnings) warning(pointer(), message);
 }
 
 }  // namespace content_check
@@ -416,6 +571,11 @@ std::vector<Problem> checkContent(const json& content) {
 
 std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
     std::vector<Problem> problems;
+    if (const auto deep = placeNestedTooDeep(save)) {
+        problems.push_back(
+            {Severity::ERROR, *deep, fmt::format("nested deeper than {} levels", MAX_NESTING_DEPTH)});
+        return problems;
+    }
     if (!save.is_object()) {
         problems.push_back(
             {Severity::ERROR, "",
@@ -430,10 +590,12 @@ std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
                  fmt::format("must be a boolean (true or false) (found {})", describeValue(value))});
         }
     }
-    Checker checker(content);
-    checker.run();
+    std::multimap<std::string, std::string> endings;
+    forEachEndingChoice(content, [&](const std::string& ending, const std::string& pointer) {
+        endings.emplace(ending, pointer);
+    });
     for (const auto& [name, value] : save.items()) {
-        if (checker.endingsSet_.count(name) == 0) {
+        if (endings.count(name) == 0) {
             problems.push_back(
                 {Severity::WARNING, at("", name),
                  fmt::format(
@@ -441,7 +603,7 @@ std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
                      name)});
         }
     }
-    for (const auto& [ending, place] : checker.endingsSet_) {
+    for (const auto& [ending, place] : endings) {
         if (!save.contains(ending)) {
             problems.push_back({Severity::WARNING, at("", ending),
                                 fmt::format("the ending \"{}\" (set at {} in the content) is not listed, so "
@@ -450,6 +612,51 @@ std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
         }
     }
     return problems;
+}
+
+std::optional<std::string> placeNestedTooDeep(const json& document) {
+    std::optional<std::string> place;
+    content_check::walkDocument(
+        document, MAX_NESTING_DEPTH, [](const json&, const content_check::PointerOf&) {},
+        [&place](const std::string& pointer) {
+            place = pointer;
+            return false;
+        });
+    return place;
+}
+
+void forEachEndingChoice(
+    const json& content,
+    const std::function<void(const std::string& ending, const std::string& pointer)>& visit) {
+    if (!content.is_object() || !content.contains("locations") || !content.at("locations").is_object())
+        return;
+    const json& locations = content.at("locations");
+    if (!locations.contains("locationArray") || !locations.at("locationArray").is_array()) return;
+    const json& list = locations.at("locationArray");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& location = list[i];
+        if (!location.is_object() || !location.contains("force_branching_choices") ||
+            !location.at("force_branching_choices").is_array())
+            continue;
+        const json& options = location.at("force_branching_choices");
+        for (std::size_t c = 0; c < options.size(); ++c) {
+            const json& option = options[c];
+            if (option.is_object() && option.contains("save_variable_key") &&
+                option.at("save_variable_key") == json("ENDING_TYPE") &&
+                option.contains("save_variable_value") && option.at("save_variable_value").is_string()) {
+                visit(option.at("save_variable_value").get<std::string>(),
+                      at(at(at(at("/locations/locationArray", i), "force_branching_choices"), c),
+                         "save_variable_value"));
+            }
+        }
+    }
+}
+
+json freshEndingsRecord(const json& content) {
+    json record = json::object();
+    forEachEndingChoice(content,
+                        [&record](const std::string& ending, const std::string&) { record[ending] = false; });
+    return record;
 }
 
 std::string formatProblem(const std::string& file, const Problem& problem) {

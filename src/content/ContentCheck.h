@@ -2,7 +2,10 @@
 // with its place as a JSON Pointer.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,3 +32,21 @@ std::size_t countErrors(const std::vector<Problem>& problems);
 
 // Describes a JSON value for a message: "the number 4", "a string", "an object", ...
 std::string describeValue(const nlohmann::json& value);
+
+// The deepest nesting of arrays and objects a story or a save file may have: copying, printing
+// and comparing documents recurse once per level.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 1000;
+
+// The JSON Pointer of the first array or object nested deeper than MAX_NESTING_DEPTH levels, if
+// there is one. Walks the document without recursion, so any depth is safe.
+std::optional<std::string> placeNestedTooDeep(const nlohmann::json& document);
+
+// Calls `visit` with each ending a forced choice of the story names (the value of
+// "save_variable_value" of an option whose "save_variable_key" is "ENDING_TYPE") and its place,
+// in document order.
+void forEachEndingChoice(
+    const nlohmann::json& content,
+    const std::function<void(const std::string& ending, const std::string& pointer)>& visit);
+
+// The endings record of a story before any ending is reached: each ending a choice names, false.
+nlohmann::json freshEndingsRecord(const nlohmann::json& content);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -22,6 +23,15 @@ std::string at(const std::string& pointer, std::size_t index);
 
 extern const std::set<std::string> DIRECTION_NAMES;
 
+// Walks `root` in document order without recursion: `visit(value, pointer)` is called for every
+// value, where `pointer()` builds the value's JSON Pointer. An array or object nested deeper than
+// `maxDepth` levels is not entered; `tooDeep(pointer)` is called for it instead and the walk
+// stops when it returns false.
+using PointerOf = std::function<std::string()>;
+void walkDocument(const json& root, std::size_t maxDepth,
+                  const std::function<void(const json& value, const PointerOf& pointer)>& visit,
+                  const std::function<bool(const std::string& pointer)>& tooDeep);
+
 class Checker {
    public:
     explicit Checker(const json& root) : root_(root) {}
@@ -29,12 +39,34 @@ class Checker {
     std::vector<Problem> run();
 
    private:
+    // An error, unless the place is never read in play (see Unread): then a warning saying why.
     void error(const std::string& pointer, const std::string& message) {
+        if (!unread_.empty()) {
+            warning(pointer, fmt::format("{} (never read in play: {})", message, unread_));
+            return;
+        }
         problems_.push_back({Severity::ERROR, pointer, message});
     }
     void warning(const std::string& pointer, const std::string& message) {
         problems_.push_back({Severity::WARNING, pointer, message});
     }
+
+    // While one lives with `read` false, errors become warnings that give `reason`: the check
+    // refuses only what play can reach.
+    class Unread {
+       public:
+        Unread(Checker& checker, bool read, const std::string& reason)
+            : checker_(checker), saved_(checker.unread_) {
+            if (!read && checker_.unread_.empty()) checker_.unread_ = reason;
+        }
+        ~Unread() { checker_.unread_ = saved_; }
+        Unread(const Unread&) = delete;
+        Unread& operator=(const Unread&) = delete;
+
+       private:
+        Checker& checker_;
+        std::string saved_;
+    };
 
     // Whether `value` (at `pointer`) is an object; otherwise an error saying what it should be.
     bool isObjectOrReport(const json& value, const std::string& pointer, const char* expected = "an object") {
@@ -84,8 +116,11 @@ class Checker {
         return require(
             parent, pointer, key, [](const json& v) { return v.is_boolean(); }, "a boolean (true or false)");
     }
+    // A list of strings (one drawn at random when `nonEmpty`); when `shownAsTexts` each is noted
+    // as a text play shows (see noteText).
     bool requireStringList(const json& parent, const std::string& pointer, const std::string& key,
-                           bool nonEmpty) {
+                           bool nonEmpty, bool shownAsTexts,
+                           const std::function<std::string(const std::string&)>& compose = nullptr) {
         const json* list = requireArray(parent, pointer, key);
         if (list == nullptr) return false;
         bool ok = true;
@@ -95,12 +130,33 @@ class Checker {
                       fmt::format("must be a string (found {})", describeValue((*list)[i])));
                 ok = false;
             }
+            if (shownAsTexts) noteText((*list)[i], compose);
         }
         if (nonEmpty && list->empty()) {
             error(at(pointer, key), "must hold at least one string (one is drawn at random)");
             ok = false;
         }
         return ok;
+    }
+    // A required string that play shows as a text of its own (or as `compose` makes it).
+    const json* requireText(const json& parent, const std::string& pointer, const std::string& key,
+                            std::function<std::string(const std::string&)> compose = nullptr) {
+        const json* text = requireString(parent, pointer, key);
+        if (text != nullptr) noteText(*text, std::move(compose));
+        return text;
+    }
+    // Calls `check(record, place, index)` for each object of the array `key` of `parent`, when
+    // present (any other entry is an error).
+    template <typename Check>
+    void forEachRecordIn(const json& parent, const std::string& pointer, const std::string& key,
+                         Check check) {
+        const json* list = optional(
+            parent, pointer, key, [](const json& v) { return v.is_array(); }, "an array");
+        if (list == nullptr) return;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string place = at(at(pointer, key), i);
+            if (isObjectOrReport((*list)[i], place)) check((*list)[i], place, i);
+        }
     }
     // A flag setting: {"flagID": string, "valueToSet": boolean}.
     void checkFlagSetting(const json& setting, const std::string& pointer) {
@@ -134,14 +190,30 @@ class Checker {
     void checkCommands();
     void checkStockTexts();
     void checkLocations();  // ContentCheckLocations.cpp
-    void checkLocation(const json& location, const std::string& place);
+    void checkLocation(const json& location, const std::string& place, std::size_t index);
+    // Checks the exits; returns the directions that have one.
+    std::set<std::string> checkExits(const json& location, const std::string& place);
+    void checkLocationEntries(const json& location, const std::string& place);
     void checkItems();
     void checkNpcs();
     void checkMonsters();
     void checkFlagsUsage();
-    // Colour and shake values in every string must be numbers that fit 32 bits.
-    void checkMarkup(const json& value, const std::string& pointer);
+    // Every string: control characters, and colour and shake values (errors only where play
+    // reads them as the effect of a text; see noteText).
+    void checkTexts();
 
+    // Notes that play reads `value` (when it is a string) as a text with markup, as `compose`
+    // makes it (the string alone when null), each line on its own when `byLine`. Texts noted
+    // while an Unread lives are noted as never read, with its reason.
+    void noteText(const json& value, std::function<std::string(const std::string&)> compose = nullptr,
+                  bool byLine = false);
+    void checkMarkup(const json& value, const PointerOf& pointer);
+
+    // Which locations play can enter: from CAVE_SPAWN_POINT through the exits taken and the
+    // choices' moves (conditions and restrictions assumed to pass).
+    void findEnteredLocations();
+    // Whether `command` can run a location's own entry for it.
+    bool reachesLocationEntries(const std::string& command) const;
     // Whether a location answers a command with its own entry (so the stock text is never needed).
     static bool answersItself(const json& location, const std::string& command);
     // Each location ID with the place of its first record.
@@ -158,18 +230,34 @@ class Checker {
     std::multimap<std::string, std::string> endingsSet_;
 
    private:
+    // How play reads a string: composed into the text that is parsed, line by line or whole,
+    // and why it is never read (empty when it is).
+    struct TextUse {
+        std::function<std::string(const std::string&)> compose;
+        bool byLine;
+        std::string unreadReason;
+    };
+
     const json& root_;
     const json* locations_ = nullptr;
     std::vector<Problem> problems_;
+    std::string unread_;  // why the part being checked is never read in play; empty when it is
+    std::map<const json*, std::vector<TextUse>> textUses_;
     std::set<std::string> commandIDs_;
     std::set<std::string> locationIDs_;
     std::set<std::string> reachedLocations_;
+    std::set<std::size_t> enteredLocations_;   // indices into the location list
+    std::set<std::size_t> approachedRecords_;  // records whose access restriction play reads
     std::set<std::string> flagsSet_;
     std::multimap<std::string, std::string> flagsTested_;
     std::multimap<std::string, std::string> handedOut_;
     std::multimap<std::string, std::string> requiredForAccess_;
     std::multimap<std::string, std::string> npcsPlaced_;
+    std::set<std::string> npcsMet_;      // characters of locations play enters
+    std::set<std::string> npcsDefined_;  // characters with a record
     std::multimap<std::string, std::string> firstNpcs_;
+    std::vector<std::vector<std::string>> npcsOfEnteredLocations_;
+    bool npcsListed_ = false;  // some location play enters lists characters
     bool hasMonster_ = false;
     bool needNothingToLookAt_ = false;
     bool needNothingToThinkAbout_ = false;

@@ -4,7 +4,11 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <type_traits>
 
 #include "content/ContentCheck.h"
 
@@ -36,6 +40,51 @@ std::string jsonErrorText(const std::exception& e) {
     return message;
 }
 
+namespace {
+
+// The library's own document builder, but a failure is remembered with the byte it happened at
+// instead of thrown: a number too large for a double is reported through here without a place.
+class LocatingParser : public nlohmann::detail::json_sax_dom_parser<json> {
+   public:
+    explicit LocatingParser(json& result) : json_sax_dom_parser(result, false) {}
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& /*lastToken*/, const Exception& e) {
+        failed = true;
+        bytePosition = position;
+        message = jsonErrorText(e);
+        withPlace = std::is_base_of_v<json::parse_error, Exception>;  // says "at line L, column C"
+        return false;
+    }
+    bool failed = false;
+    bool withPlace = false;
+    std::size_t bytePosition = 0;
+    std::string message;
+};
+
+}  // namespace
+
+std::optional<json> parseJsonText(const std::string& text, std::string& error) {
+    json result;
+    LocatingParser parser(result);
+    try {
+        json::sax_parse(text, &parser, json::input_format_t::json, true, false);
+    } catch (const std::exception& e) {  // the builder's own failures, such as running out of memory
+        error = jsonErrorText(e);
+        return std::nullopt;
+    }
+    if (!parser.failed) return result;
+    error = parser.message;
+    if (!parser.withPlace) {
+        // The place as the library gives it for syntax errors: the line, and the bytes read of it.
+        const auto end =
+            text.begin() + static_cast<std::ptrdiff_t>(std::min(parser.bytePosition, text.size()));
+        const auto line = 1 + std::count(text.begin(), end, '\n');
+        const auto lineStart = std::find(std::make_reverse_iterator(end), text.rend(), '\n').base();
+        error += fmt::format(" at line {}, column {}", line, end - lineStart);
+    }
+    return std::nullopt;
+}
+
 std::string describeContentException(const std::exception& e, const std::filesystem::path& contentPath) {
     if (dynamic_cast<const ContentError*>(&e) != nullptr) return e.what();
     // With diagnostics on, the JSON library names the place as "(/pointer)" in its message.
@@ -47,12 +96,12 @@ json loadContent(const std::filesystem::path& path) {
     if (!stream) {
         throw ContentError(fmt::format("{}: cannot open the content file", path.string()));
     }
-    json content;
-    try {
-        content = json::parse(stream, nullptr, true, false);
-    } catch (const json::parse_error& e) {
-        throw ContentError(fmt::format("{}: not valid JSON: {}", path.string(), jsonErrorText(e)));
-    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    std::string error;
+    std::optional<json> parsed = parseJsonText(text.str(), error);
+    if (!parsed) throw ContentError(fmt::format("{}: not valid JSON: {}", path.string(), error));
+    json content = std::move(*parsed);
     std::string errors;
     for (const Problem& problem : checkContent(content)) {
         const std::string line = formatProblem(path.string(), problem);

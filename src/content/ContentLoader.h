@@ -23,6 +23,11 @@ std::optional<std::filesystem::path> findAssetsDir(const std::filesystem::path& 
 // every one).
 nlohmann::json loadContent(const std::filesystem::path& path);
 
+// Parses `text` as strict JSON without letting any exception out: on failure returns nothing and
+// sets `error` to what is wrong and where ("parse error at line 1, column 7: ...", "number
+// overflow parsing '1e400' at line 3, column 12").
+std::optional<nlohmann::json> parseJsonText(const std::string& text, std::string& error);
+
 // The JSON library's message without its "[json.exception....]" prefix.
 std::string jsonErrorText(const std::exception& e);
 

@@ -4,16 +4,16 @@
 #include "game/CommandInterpreter.h"
 
 const std::array<CommandInfo, 10> PLAYER_COMMANDS{{
-    {PlayerCommand::INVENTORY, "INVENTORY", &processInventory},
-    {PlayerCommand::LOOK, "LOOK", &processLook},
-    {PlayerCommand::THINK, "THINK", &processThink},
-    {PlayerCommand::TALK, "TALK", &processTalk},
-    {PlayerCommand::NORTH, "NORTH", &processMovementCommand},
-    {PlayerCommand::SOUTH, "SOUTH", &processMovementCommand},
-    {PlayerCommand::EAST, "EAST", &processMovementCommand},
-    {PlayerCommand::WEST, "WEST", &processMovementCommand},
-    {PlayerCommand::RECALL, "RECALL", &processRecall},
-    {PlayerCommand::HELP, "HELP", &processHelp},
+    {PlayerCommand::INVENTORY, "INVENTORY", &processInventory, true},
+    {PlayerCommand::LOOK, "LOOK", &processLook, true},
+    {PlayerCommand::THINK, "THINK", &processThink, true},
+    {PlayerCommand::TALK, "TALK", &processTalk, true},
+    {PlayerCommand::NORTH, "NORTH", &processMovementCommand, false},
+    {PlayerCommand::SOUTH, "SOUTH", &processMovementCommand, false},
+    {PlayerCommand::EAST, "EAST", &processMovementCommand, false},
+    {PlayerCommand::WEST, "WEST", &processMovementCommand, false},
+    {PlayerCommand::RECALL, "RECALL", &processRecall, true},
+    {PlayerCommand::HELP, "HELP", &processHelp, false},
 }};
 
 std::optional<PlayerCommand> playerCommandFromID(std::string_view id) {

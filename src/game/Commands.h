@@ -21,6 +21,9 @@ struct CommandInfo {
     PlayerCommand command;
     std::string_view name;
     CommandHandler handler;
+    // Whether the command runs the current location's own entry for it
+    // ("location-specific-commands"), so that such an entry can ever answer.
+    bool offeredToLocation;
 };
 
 // Every command, in the order of the PlayerCommand enumeration.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,10 @@ class Game {
     RandomSource random;
 
     nlohmann::json data;        // the story
-    nlohmann::json saveRecord;  // the endings record
-    // Start-up found a save file it could not read: it is moved aside before the first write.
-    bool saveFileNeedsSetAside = false;
+    nlohmann::json saveRecord;  // the endings record, as last read or written
+    // Endings reached in this game that no write of the save file has held yet: a game over
+    // records them again after a failed write.
+    std::set<std::string> unsavedEndings;
 
     world::Registry registry;
     world::Entity playerEntity = world::NO_ENTITY;
@@ -73,6 +75,8 @@ class Game {
     // entries are dropped; unique across games.
     std::uint64_t totalLogGeneration = nextLogGeneration();
     std::uint64_t actionLogGeneration = nextLogGeneration();
+    // Changes whenever the narration is replaced by a move (to a new or a visited place).
+    std::uint64_t narrationGeneration = nextLogGeneration();
     // Counts the moves by a movement command or a choice: the screen hides the earlier text when
     // it changes.
     std::uint64_t placesEntered = 0;

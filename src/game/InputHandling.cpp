@@ -1,4 +1,5 @@
-// Input handling: echo, forced-choice resolution, command word and argument, rebuffs.
+// Input handling: the typed line made safe, its echo, forced-choice resolution, command word and
+// argument, rebuffs.
 #include "game/InputHandling.h"
 
 #include <spdlog/spdlog.h>
@@ -12,6 +13,7 @@
 #include "game/Game.h"
 #include "game/Letters.h"
 #include "game/world/LocationManager.h"
+#include "util/Utf8.h"
 
 using nlohmann::json;
 
@@ -99,13 +101,17 @@ std::string lowerCasedInput(std::string line) {
     return line;
 }
 
-DynamicString echoOfTypedLine(const std::string& line) {
-    return turnIntoDynamicString(surroundWithColorTag(">" + lowerCasedInput(line), GREEN));
+std::string typedLineAsRead(const std::string& typedLine) {
+    return lowerCasedInput(cleanText(typedLine, ControlCharacters::DROP, false));
+}
+
+DynamicString echoOfTypedLine(const std::string& typedLine) {
+    return plainTextIn(">" + typedLineAsRead(typedLine), GREEN);
 }
 
 void processInput(Game& game, const std::string& typedLine) {
-    const std::string input = lowerCasedInput(typedLine);
-    game.playerActionLog().push_back(echoOfTypedLine(input));
+    const std::string input = typedLineAsRead(typedLine);
+    game.playerActionLog().push_back(plainTextIn(">" + input, GREEN));
     if (game.awaitingInputForForcedBranchingDialogue) {
         resolveForcedChoice(game, input);
     } else {

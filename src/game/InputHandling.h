@@ -11,8 +11,14 @@ class Game;
 // Handles one entered line (the text of the input box when Enter was pressed).
 void processInput(Game& game, const std::string& typedLine);
 
-// The typed line as input handling reads it: every byte lower-cased (only A to Z change).
+// The typed line as input handling reads it: whole, well-formed UTF-8 characters only (a
+// malformed byte becomes U+FFFD), control characters dropped, every byte lower-cased (only A to
+// Z change).
+std::string typedLineAsRead(const std::string& typedLine);
+
+// Every byte lower-cased (only A to Z change).
 std::string lowerCasedInput(std::string line);
 
-// The green echo of a typed line, as it enters the player's action log.
-DynamicString echoOfTypedLine(const std::string& line);
+// The green echo of a typed line, as it enters the player's action log: ">" and the line as read,
+// shown exactly as typed (never read as markup).
+DynamicString echoOfTypedLine(const std::string& typedLine);

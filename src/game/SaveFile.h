@@ -3,22 +3,59 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 
 class Game;
 
-// Reads the game's save file into its saveRecord. A missing or unreadable file is logged; play
-// goes on. A file that exists but cannot be read as an object of endings is remembered, so that
-// the first write moves it aside instead of replacing it.
+// What reading a save file found.
+struct SaveFileContents {
+    enum Kind { RECORD, MISSING, UNREADABLE };
+    Kind kind = MISSING;
+    nlohmann::json record;  // RECORD: an object of endings
+    std::string problem;    // MISSING or UNREADABLE: why (without the path)
+};
+
+// Reads a save file (through symbolic links) without ever blocking. MISSING when there is no
+// file; UNREADABLE when it is not a regular file (a folder, a FIFO, a device), cannot be read,
+// is not valid JSON, nests too deeply or does not hold an object.
+SaveFileContents readSaveFile(const std::filesystem::path& path);
+
+// Reads the game's save file into its saveRecord. When the file is missing or unreadable (logged)
+// the record starts from the story: each ending a choice names, not reached.
 void readSaveRecord(Game& game);
 
-// Marks the ending named by the variable ENDING_TYPE, counts the endings reached, appends the
-// game-over line to the current narration and writes the save file.
+// Marks the ending named by the variable ENDING_TYPE, records it in the save file (merged with
+// what the file holds now, see recordEndings), counts the endings reached in the merged record
+// and appends the game-over line to the current narration, and a line saying so when the record
+// could not be written.
 void runGameOverStep(Game& game);
 
-// Writes `record` to `path` in the save file's form, atomically: a temporary file beside it is
-// written and flushed to disk, then renamed over the old file. Returns false (and logs an error)
-// when the write failed; the old file is then untouched.
-bool writeSaveFileAtomically(const std::filesystem::path& path, const nlohmann::json& record);
+// The save file after recording endings: the merged record, and whether it was written.
+struct RecordedEndings {
+    nlohmann::json record;
+    bool saved = false;
+};
+
+// Records `endings` as reached in the save file at `path`, holding an exclusive lock on a lock
+// file beside it (save.json.lock) so that games recording at the same time never lose each
+// other's endings: the file is read again under the lock (a missing file starts from the story's
+// endings; an unreadable one is moved aside first, and nothing is written when it cannot be),
+// the endings it lists among `endings` are set, temporary files left by a killed game are
+// removed, and the record is written.
+RecordedEndings recordEndings(const std::filesystem::path& path, const nlohmann::json& content,
+                              const std::set<std::string>& endings);
+
+// How a save file was written.
+enum class SaveWrite { REPLACED, REWRITTEN_IN_PLACE, FAILED };
+
+// Writes `record` to the save file at `path`; a symbolic link is followed to the file it names,
+// which is the one written. First atomically: a new file with a unique name is created
+// exclusively beside it (never through a link), written, flushed to disk, given the old file's
+// permissions and renamed over it. When that cannot be done (a folder that cannot be written),
+// the file is rewritten in place and flushed. Logs which way it was saved, or an error when
+// neither worked (the old file is then unchanged, unless the in-place write failed midway).
+SaveWrite writeSaveFile(const std::filesystem::path& path, const nlohmann::json& record);
 
 // The text of a save file: pretty-printed with 4 spaces, members sorted, a final newline.
 std::string formatSaveRecord(const nlohmann::json& record);

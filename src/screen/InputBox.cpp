@@ -1,20 +1,9 @@
 // Editing the input box's text.
 #include "screen/InputBox.h"
 
-#include <algorithm>
 #include <cstring>
 
-namespace {
-
-// Byte length of the UTF-8 character that starts with `lead` (1 for a stray byte).
-std::size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2) return 2;
-    return 1;
-}
-
-}  // namespace
+#include "util/Utf8.h"
 
 std::string InputBox::text() const {
     return std::string(textInput.data(), strnlen(textInput.data(), textInput.size()));
@@ -32,19 +21,14 @@ void InputBox::edit(const std::string& typed, int backspaces) {
         length = start;
     }
     for (std::size_t i = 0; i < typed.size();) {
-        const std::size_t charLength =
-            std::min(utf8Length(static_cast<unsigned char>(typed[i])), typed.size() - i);
-        if (typed[i] == '\0' ||
-            static_cast<unsigned char>(typed[i]) < 0x20) {  // control bytes never enter the box
-            i += 1;
-            continue;
+        // Only whole, well-formed characters enter, and no control characters.
+        int charLength = 1;
+        const int codepoint = decodeUtf8(typed, i, charLength);
+        const auto bytes = static_cast<std::size_t>(charLength);
+        if (codepoint >= 0 && !isControlCharacter(codepoint) && length + bytes <= TEXT_INPUT_MAX_TEXT) {
+            std::memcpy(textInput.data() + length, typed.data() + i, bytes);
+            length += bytes;
         }
-        if (length + charLength > TEXT_INPUT_MAX_TEXT) {
-            i += charLength;
-            continue;
-        }
-        std::memcpy(textInput.data() + length, typed.data() + i, charLength);
-        length += charLength;
-        i += charLength;
+        i += bytes;
     }
 }

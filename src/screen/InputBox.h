@@ -16,8 +16,8 @@ class InputBox {
     void clear() { textInput.fill(0); }
     // Applies typed text and Backspace presses: text is appended one whole UTF-8 character at a
     // time while the text stays at most TEXT_INPUT_MAX_TEXT bytes (a character that does not fit
-    // whole is dropped), control bytes never enter, and each Backspace removes one whole
-    // character.
+    // whole is dropped), control characters and bytes that start no well-formed character never
+    // enter, and each Backspace removes one whole character.
     void edit(const std::string& typed, int backspaces);
 
     std::array<char, TEXT_INPUT_CAPACITY> textInput{};

@@ -191,6 +191,24 @@ std::vector<TagMatch> findTags(std::string_view text, const TagPattern& pattern)
     return matches;
 }
 
+std::string stripTags(std::string_view text, const std::vector<TagMatch>& matches) {
+    CutRanges cuts;
+    return stripMatches(text, matches, cuts);
+}
+
+std::vector<std::string> splitNarrationLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string::npos) break;
+        lines.push_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+    if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
+    return lines;
+}
+
 std::optional<std::int32_t> parseTagNumber(std::string_view value, int base) {
     const std::string s(value);  // stops at an embedded zero byte, as the C library does
     const char* begin = s.c_str();
@@ -225,6 +243,20 @@ DynamicString turnIntoDynamicString(std::string text) {
     }
     result.effectDataVector.push_back(colour);
     result.effectDataVector.push_back(shake);
+    return result;
+}
+
+DynamicString plainTextIn(std::string text, const Color& color) {
+    DynamicString result;
+    result.text = std::move(text);
+    TextEffectData colour = EMPTY_TEXT_EFFECT;
+    colour.effectType = TEXT_EFFECT_COLOR;
+    colour.textPos = 0;
+    colour.effectRange = static_cast<std::int32_t>(result.text.size());
+    colour.colorValue =
+        static_cast<std::int32_t>((std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b);
+    // The same two records a parsed text has: a colour, and no shake.
+    result.effectDataVector = {colour, EMPTY_TEXT_EFFECT};
     return result;
 }
 

@@ -74,7 +74,18 @@ struct TagMatch {
 // Finds every tag of `pattern` in `text`, leftmost first, without overlaps.
 std::vector<TagMatch> findTags(std::string_view text, const TagPattern& pattern);
 
+// `text` with each of `matches` (found in it by findTags) replaced by its inner text.
+std::string stripTags(std::string_view text, const std::vector<TagMatch>& matches);
+
+// The lines of a narration text, each shown as a text of its own: split at line feeds; the piece
+// after the last line feed counts only when it holds something, and a text without any line
+// feed is one line, even when empty.
+std::vector<std::string> splitNarrationLines(const std::string& text);
+
 DynamicString turnIntoDynamicString(std::string text);
+
+// A text shown as it is, without reading markup, wholly in `color` (the echo of a typed line).
+DynamicString plainTextIn(std::string text, const Color& color);
 
 // Strips the tags of `pattern` from `text` and returns the record of the first one; returns
 // EMPTY_TEXT_EFFECT and leaves `text` alone when there is none.

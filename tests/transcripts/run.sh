@@ -97,6 +97,26 @@ if [ $status -eq 0 ] && grep -q 'Drips fall from the roof.' out.txt && grep -q '
 "$binary" --check assets/raw.json > check.txt; status=$?
 if [ $status -eq 0 ] && [ "$(tail -1 check.txt)" = "0 errors, 4 warnings" ]; then echo "ok   --check with warnings only"; else
   echo "FAIL --check with warnings (status $status)"; cat check.txt; failures=$((failures + 1)); fi
+
+# The check never aborts nor waits: a number too large for a double in either file, a save file
+# that is a FIFO (the game starts on it too, and keeps it aside at the first game over).
+cp "$fixtures/story.json" assets/raw.json
+printf '{"FREE": 1e400}' > assets/save.json
+timeout 20 "$binary" --check assets/raw.json > check.txt; status=$?
+if [ $status -eq 1 ] && grep -q "save.json: /: error: not valid JSON: number overflow parsing '1e400' at line 1, column 14; the game keeps it aside" check.txt; then
+  echo "ok   --check on a save file with 1e400"; else echo "FAIL --check on a save file with 1e400 (status $status)"; cat check.txt; failures=$((failures + 1)); fi
+rm -f assets/save.json; mkfifo assets/save.json
+timeout 20 "$binary" --check assets/raw.json > check.txt; status=$?
+if [ $status -eq 1 ] && grep -q "save.json: /: error: not a regular file; the game keeps it aside" check.txt; then
+  echo "ok   --check on a FIFO save file"; else echo "FAIL --check on a FIFO save file (status $status)"; cat check.txt; failures=$((failures + 1)); fi
+printf 'look\n' | timeout 20 "$binary" --script - > out.txt 2> err.txt; status=$?
+if [ $status -eq 0 ] && grep -q 'Drips fall from the roof.' out.txt; then echo "ok   the game starts on a FIFO save file"; else
+  echo "FAIL the game on a FIFO save file (status $status)"; failures=$((failures + 1)); fi
+rm -f assets/save.json
+printf '{"a": 1e400}' > assets/raw.json
+timeout 20 "$binary" --check assets/raw.json > check.txt; status=$?
+if [ $status -eq 1 ] && grep -q "raw.json: /: error: not valid JSON: number overflow parsing '1e400' at line 1, column 11" check.txt; then
+  echo "ok   --check on a story with 1e400"; else echo "FAIL --check on a story with 1e400 (status $status)"; cat check.txt; failures=$((failures + 1)); fi
 cd "$work"
 
 [ $failures -eq 0 ]

@@ -29,6 +29,7 @@ void LocationManager::moveToLocation(Game& game, const std::string& locationID) 
         visitedLocationsMap[currMapLocation.id] = currMapLocation;
     }
     SPDLOG_DEBUG("Move requested to location {}", locationID);
+    game.narrationGeneration = Game::nextLogGeneration();  // both ways below replace the narration
 
     if (auto visited = visitedLocationsMap.find(locationID); visited != visitedLocationsMap.end()) {
         currMapLocation = visited->second;
@@ -76,18 +77,7 @@ void LocationManager::initializeLocationNode(const json& rawData, const std::str
 }
 
 std::vector<std::string> LocationManager::tokenizeByNewline(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t feed = text.find('\n', start);
-        if (feed == std::string::npos) break;
-        lines.push_back(text.substr(start, feed - start));
-        start = feed + 1;
-    }
-    // The piece after the last line feed counts only when it holds something; a text without
-    // any line feed is one line, even when empty.
-    if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
-    return lines;
+    return splitNarrationLines(text);
 }
 
 void LocationManager::prepareTextAnimationsForCurrentLocation(MapLocation& currentLocation) {
