@@ -184,8 +184,13 @@ TEST_F(SaveTest, AnUnusableSaveFileGivesARecordOfTheStorysEndings) {
                    (logged ? "|logged" : "|silent");
         });
         EXPECT_EQ(report, "{\"FREE\":false,\"STAY\":false}|" + ONE_OF_TWO + "|logged") << c.name;
-        EXPECT_EQ(readFile(assets / "save.json"), "{\n    \"FREE\": true,\n    \"STAY\": false\n}\n")
-            << c.name;
+        const bool regular =
+            fs::is_regular_file(fs::symlink_status(assets / "save.json"));  // a FIFO would block
+        EXPECT_TRUE(regular) << c.name;
+        if (regular) {
+            EXPECT_EQ(readFile(assets / "save.json"), "{\n    \"FREE\": true,\n    \"STAY\": false\n}\n")
+                << c.name;
+        }
         EXPECT_EQ(fs::exists(fs::symlink_status(assets / "save.json.unreadable")), c.keptAside) << c.name;
     }
 }
