@@ -67,10 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
             R"([{"op": "remove", "path": "/messages_chooseAnOption"}])",
             {"raw.json: /messages_chooseAnOption: warning: optional key is missing: a line that picks no "
              "option of a forced choice gets no reply (only its echo is shown)"}},
-        BrokenCase{"NoSuchItemReplyEmpty",
-                   R"([{"op": "replace", "path": "/messages_noSuchItem", "value": []}])",
-                   {"raw.json: /messages_noSuchItem: error: must hold at least one string (one is drawn at "
-                    "random)"}},
+        BrokenCase{
+            "NoSuchItemReplyEmpty",
+            R"([{"op": "add", "path": "/commands/commandArray/-", "value": {"id": "INVENTORY", "textTriggers": ["i"], "usage": "Items."}},
+                       {"op": "replace", "path": "/messages_noSuchItem", "value": []}])",
+            {"raw.json: /messages_noSuchItem: error: must hold at least one string (one is drawn at "
+             "random)"}},
         BrokenCase{"NoExitReplyNotStrings",
                    R"([{"op": "replace", "path": "/messages_noExit", "value": ["a", 2]}])",
                    {"raw.json: /messages_noExit/1: error: must be a string (found the number 2)"}},
@@ -280,6 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "3/narrative_first_visit: warning: the colour value \"red\" is not a hexadecimal "
                  "number (0xRRGGBB) that fits a 32-bit integer (never read in play: play never enters this "
                  "location)"}},
+        BrokenCase{"ReplyListNothingDrawsFrom",
+                   R"([{"op": "replace", "path": "/messages_noSuchItem", "value": []}])",
+                   {"raw.json: /messages_noSuchItem: warning: must hold at least one string (one is drawn at "
+                    "random) "
+                    "(never read in play: no situation of play draws from this list)"}},
         BrokenCase{
             "ColourTagsOnTwoLinesOfANarration",
             R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_first_visit", "value": "A (text-colour:0xFF0000)[red] hall.\n(text-colour:0x00FF00)[Green] light."}])",

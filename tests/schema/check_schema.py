@@ -59,7 +59,7 @@ broken = [
     ("flag not a boolean", "replace", ["globalFlags", "DOOR_OPEN"], 1),
     ("empty rebuff list", "replace", ["randomRebuff"], []),
     ("empty noExit list", "replace", ["messages_noExit"], []),
-    ("noSuchItem not strings", "replace", ["messages_noSuchItem"], [1]),
+    ("noExit not strings", "replace", ["messages_noExit"], [1]),
     ("chooseAnOption not a list", "replace", ["messages_chooseAnOption"], "Choose"),
     ("valueToSet not a boolean", "replace", L + [2, "location-specific-commands", 0, "setGlobalFlag", "valueToSet"], 1),
     ("location without name", "remove", L + [0, "name"], None),
