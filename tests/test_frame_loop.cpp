@@ -13,6 +13,40 @@ using nlohmann::json;
 
 namespace {
 
+// Frame inputs by what the player does in the frame.
+FrameInput spaceHeld(bool held = true) {
+    FrameInput input;
+    input.spaceDown = held;
+    return input;
+}
+FrameInput typing(const std::string& text, bool spaceDown = false) {
+    FrameInput input;
+    input.typed = text;
+    input.spaceDown = spaceDown;
+    return input;
+}
+FrameInput backspaces(int count) {
+    FrameInput input;
+    input.backspaces = count;
+    return input;
+}
+FrameInput enterKey() {
+    FrameInput input;
+    input.enterPressed = true;
+    return input;
+}
+FrameInput wheel(float notches, Vector2 at = {400, 300}) {
+    FrameInput input;
+    input.mouse.wheel = notches;
+    input.mouse.mouse = at;
+    return input;
+}
+FrameInput viewKeys(std::vector<platform::ViewKey> keys) {
+    FrameInput input;
+    input.viewKeys = std::move(keys);
+    return input;
+}
+
 class FrameTest : public testing::Test {
    protected:
     static void SetUpTestSuite() {
@@ -26,7 +60,7 @@ class FrameTest : public testing::Test {
     }
     void frame(const FrameInput& input = {}) { runFrame(*game, screen, input, canvas); }
     void frames(int n, bool space = false) {
-        for (int i = 0; i < n; ++i) frame(FrameInput{false, space, "", 0, {}});
+        for (int i = 0; i < n; ++i) frame(spaceHeld(space));
     }
     void setBox(const std::string& line) {
         screen.inputBox.clear();
@@ -34,7 +68,7 @@ class FrameTest : public testing::Test {
     }
     void enter(const std::string& line) {
         setBox(line);
-        frame(FrameInput{true, false, "", 0, {}});
+        frame(enterKey());
     }
     std::string box() const { return screen.inputBox.text(); }
     int revealCounter() const { return game->textAnimFrameCounter; }
@@ -66,18 +100,18 @@ TEST_F(FrameTest, HeldSpaceMovesToTheNextEntryInTheSameFrame) {
 TEST_F(FrameTest, LastEntryCompleteHandsOverToTheInputBox) {
     frames(400, true);
     EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
-    frame(FrameInput{false, false, "look", 0, {}});
+    frame(typing("look"));
     EXPECT_EQ(box(), "look");
-    frame(FrameInput{false, false, "", 1, {}});
+    frame(backspaces(1));
     EXPECT_EQ(box(), "loo");
 }
 
 TEST_F(FrameTest, SpaceHeldToContinueDoesNotTypeIntoTheBox) {
-    for (int i = 0; i < 400; ++i) frame(FrameInput{false, true, " ", 0, {}});  // key repeat types spaces
+    for (int i = 0; i < 400; ++i) frame(typing(" ", true));  // key repeat types spaces
     EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
     EXPECT_EQ(box(), "");
-    frame(FrameInput{false, false, "", 0, {}});         // released
-    frame(FrameInput{false, true, "go north", 0, {}});  // a space typed on purpose counts
+    frame(spaceHeld(false));          // released
+    frame(typing("go north", true));  // a space typed on purpose counts
     EXPECT_EQ(box(), "go north");
 }
 
@@ -89,12 +123,12 @@ TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
 
 TEST_F(FrameTest, TextBufferHoldsAtMost79BytesOfWholeCharacters) {
     frames(400, true);
-    frame(FrameInput{false, false, std::string(78, 'x') + "\xC3\xA9" + "y", 0, {}});
+    frame(typing(std::string(78, 'x') + "\xC3\xA9" + "y"));
     EXPECT_EQ(box(), std::string(78, 'x') + "y");
-    frame(FrameInput{false, false, "", 2, {}});
-    frame(FrameInput{false, false, "\xC3\xA9", 0, {}});
+    frame(backspaces(2));
+    frame(typing("\xC3\xA9"));
     EXPECT_EQ(box(), std::string(77, 'x') + "\xC3\xA9");
-    frame(FrameInput{false, false, "", 1, {}});
+    frame(backspaces(1));
     EXPECT_EQ(box(), std::string(77, 'x'));
 }
 
@@ -112,9 +146,9 @@ TEST_F(FrameTest, ContentHeightStaysFiniteAndScrollingWorksAfter10000Lines) {
     EXPECT_LT(screen.panelContentRec.height, 1e7f);
     const float bottom = screen.panelScroll.y;
     EXPECT_LT(bottom, -100000.0f);
-    frame(FrameInput{false, false, "", 0, {3.0f, {400, 300}, false, false}});
+    frame(wheel(3.0f));
     EXPECT_FLOAT_EQ(screen.panelScroll.y, bottom + 60.0f);
-    frame(FrameInput{false, false, "", 0, {-1e6f, {400, 300}, false, false}});
+    frame(wheel(-1e6f));
     EXPECT_GE(screen.panelScroll.y, -(screen.panelContentRec.height - 508.0f) - 0.5f);
 }
 
@@ -180,7 +214,7 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Fo
         if (i % 211 == 0) text = "";
         game->totalLog.emplace_back(text);
     }
-    for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
+    for (int i = 0; i < 300; ++i) frame(spaceHeld());
     capture();  // bottom, following the text
     screen.panelScroll.y = 0;
     frame();
@@ -193,12 +227,12 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Fo
     capture();  // a long action log
     screen.inputBox.clear();
     std::copy_n("north", 5, screen.inputBox.textInput.begin());
-    frame({true, false, "", 0, {}});
+    frame(enterKey());
     frame();
     capture();  // the move has emptied the action log and hidden earlier text
     for (int i = 0; i < 4; ++i) frame();
     capture();  // the new narration is being revealed
-    for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
+    for (int i = 0; i < 300; ++i) frame(spaceHeld());
     for (int i = 0; i < 40; ++i)
         processInput(*game, "look");  // the new action log grows past the old one's length
     frame();
@@ -246,7 +280,7 @@ TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
     updateFrame(*game, screen, idle);
     EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, idle)) << "nothing drawn yet";
     for (int i = 0; i < 400; ++i) {
-        updateFrame(*game, screen, FrameInput{false, true, "", 0, {}});
+        updateFrame(*game, screen, spaceHeld());
         drawFrame(*game, screen, picture.canvas());
         skipper.noteDrawn(*game, screen);
     }
@@ -259,7 +293,7 @@ TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
     drawFrame(*game, screen, picture.canvas());  // drawn anyway: the same picture
     EXPECT_EQ(grab(picture), drawn);
 
-    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, FrameInput{false, false, "l", 0, {}}));
+    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, typing("l")));
     FrameInput moved;
     moved.mouse.mouse = {100, 100};
     EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, moved));
@@ -329,8 +363,8 @@ TEST_F(FrameTest, SkippedFramesWouldHaveShownTheLastDrawnPicture) {
     for (int i = 0; i < 40; ++i) {
         // Each command adds text; once it overflows the panel the view follows it down.
         setBox("look");
-        updateFrame(*game, screen, FrameInput{true, false, "", 0, {}});
-        ASSERT_FALSE(skipper.wouldLookTheSame(*game, screen, FrameInput{true, false, "", 0, {}}));
+        updateFrame(*game, screen, enterKey());
+        ASSERT_FALSE(skipper.wouldLookTheSame(*game, screen, enterKey()));
         drawFrame(*game, screen, shown.canvas());
         skipper.noteDrawn(*game, screen);
         updateFrame(*game, screen, idle);
