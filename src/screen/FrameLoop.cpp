@@ -182,8 +182,13 @@ std::size_t entryCount(const Game& game) {
 // never past the first line of what was added, so a reply taller than the panel is read from its
 // start. The view stays between the text's top and the lowest scroll.
 void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool lineEntered, int heightBefore,
-                bool wasAtBottom, std::optional<TextPlace> viewTop) {
+                bool wasAtBottom, std::optional<TextPlace> viewTop, bool firstLayout) {
     if (screen.font == nullptr) return;
+    if (firstLayout) {
+        // The window opens on the newest text.
+        screen.panelScroll.y = screen.lowestScroll();
+        heightBefore = screen.shownTo = screen.followFrom = screen.textHeight;
+    }
     if (viewTop) {
         screen.panelScroll.y =
             wasAtBottom ? screen.lowestScroll() : -static_cast<float>(offsetOf(game, screen, *viewTop));
@@ -318,7 +323,7 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     layOutText(game, screen);
     if (screen.laidOutWidth == widthBefore && screen.laidOutSize == sizeBefore) viewTop.reset();
     screen.mouse = input.mouse.mouse;
-    scrollView(game, screen, input, entered.has_value(), heightBefore, wasAtBottom, viewTop);
+    scrollView(game, screen, input, entered.has_value(), heightBefore, wasAtBottom, viewTop, widthBefore == 0);
     screen.entriesSeen = entryCount(game);
 }
 
