@@ -78,6 +78,7 @@ void layOutText(const Game& game, Screen& screen) {
 struct TextPlace {
     std::size_t entry = 0;
     float fraction = 0;
+    bool known = false;  // whether this is a place at all
 };
 
 // Calls `visit` with the height of each entry shown after the history, in order, until it
@@ -107,9 +108,9 @@ TextPlace placeAt(const Game& game, const Screen& screen, int offset) {
     };
     if (offset < screen.historyHeight) {
         const std::size_t i = history.firstEndingBelow(std::max(offset, 0));
-        return {i, fraction(std::max(offset, 0) - history.top(i), history.top(i + 1) - history.top(i))};
+        return {i, fraction(std::max(offset, 0) - history.top(i), history.top(i + 1) - history.top(i)), true};
     }
-    TextPlace place{game.totalLog.size(), 0};
+    TextPlace place{game.totalLog.size(), 0, true};
     int top = screen.historyHeight;
     visitEntriesAfterHistory(game, screen, [&](int height) {
         if (offset < top + height) {
@@ -182,16 +183,16 @@ std::size_t entryCount(const Game& game) {
 // never past the first line of what was added, so a reply taller than the panel is read from its
 // start. The view stays between the text's top and the lowest scroll.
 void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool lineEntered, int heightBefore,
-                bool wasAtBottom, std::optional<TextPlace> viewTop, bool firstLayout) {
+                bool wasAtBottom, TextPlace viewTop, bool firstLayout) {
     if (screen.font == nullptr) return;
     if (firstLayout) {
         // The window opens on the newest text.
         screen.panelScroll.y = screen.lowestScroll();
         heightBefore = screen.shownTo = screen.followFrom = screen.textHeight;
     }
-    if (viewTop) {
+    if (viewTop.known) {
         screen.panelScroll.y =
-            wasAtBottom ? screen.lowestScroll() : -static_cast<float>(offsetOf(game, screen, *viewTop));
+            wasAtBottom ? screen.lowestScroll() : -static_cast<float>(offsetOf(game, screen, viewTop));
         heightBefore = screen.textHeight;  // the same text, laid out anew: nothing was added
         screen.shownTo = screen.followFrom = screen.textHeight;
     }
@@ -291,7 +292,7 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     const bool wasAtBottom = screen.panelScroll.y <= screen.lowestScroll() + 0.5f;
     const Vector2 windowSize =
         input.windowSize.x > 0 && input.windowSize.y > 0 ? input.windowSize : screen.windowSize;
-    std::optional<TextPlace> viewTop;
+    TextPlace viewTop;
     const bool mayLayOutAnew = windowSize.x != screen.windowSize.x || windowSize.y != screen.windowSize.y ||
                                !input.viewKeys.empty() || input.zoomWheel != 0;
     if (mayLayOutAnew && screen.font != nullptr && screen.laidOutWidth > 0)
@@ -321,7 +322,7 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     const float widthBefore = screen.laidOutWidth;
     const float sizeBefore = screen.laidOutSize;
     layOutText(game, screen);
-    if (screen.laidOutWidth == widthBefore && screen.laidOutSize == sizeBefore) viewTop.reset();
+    if (screen.laidOutWidth == widthBefore && screen.laidOutSize == sizeBefore) viewTop.known = false;
     screen.mouse = input.mouse.mouse;
     scrollView(game, screen, input, entered.has_value(), heightBefore, wasAtBottom, viewTop, widthBefore == 0);
     screen.entriesSeen = entryCount(game);
