@@ -2,6 +2,8 @@
 // scroll), then draw from what the update left.
 #include "screen/FrameLoop.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -322,9 +324,15 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     const float widthBefore = screen.laidOutWidth;
     const float sizeBefore = screen.laidOutSize;
     layOutText(game, screen);
-    if (screen.laidOutWidth == widthBefore && screen.laidOutSize == sizeBefore) viewTop.known = false;
+    if (screen.laidOutWidth == widthBefore && screen.laidOutSize == sizeBefore) {
+        viewTop.known = false;
+    } else {
+        SPDLOG_DEBUG("The text is laid out at width {} and size {}.", screen.laidOutWidth,
+                     screen.laidOutSize);
+    }
     screen.mouse = input.mouse.mouse;
-    scrollView(game, screen, input, entered.has_value(), heightBefore, wasAtBottom, viewTop, widthBefore == 0);
+    scrollView(game, screen, input, entered.has_value(), heightBefore, wasAtBottom, viewTop,
+               widthBefore == 0);
     screen.entriesSeen = entryCount(game);
 }
 
