@@ -71,7 +71,8 @@ class FrameTest : public testing::Test {
     // Whether the line at `offset` from the text's top lies wholly inside the panel.
     bool lineShown(int offset) const {
         const float top = static_cast<float>(screen.textTop() + offset);
-        return top >= screen.panelRec.y && top + screen.lineHeight() <= screen.panelRec.y + screen.panelRec.height;
+        return top >= screen.panelRec.y &&
+               top + screen.lineHeight() <= screen.panelRec.y + screen.panelRec.height;
     }
     // Whether the text added below `from` is in view: its first line, and its last line too
     // unless the first one is at the top of the view (the text is taller than the panel).
@@ -239,11 +240,15 @@ TEST_F(FrameTest, NewTextBelowTheViewComesIntoView) {
         narrate();
         EXPECT_GT(screen.textHeight, before) << c.name;
         // Had the view stayed (where a move puts it), the text's end would lie below it.
-        const float stayed = game->placesEntered != places ? -static_cast<float>(screen.hiddenHeight) : scrollBefore;
-        EXPECT_GT(30 + stayed + static_cast<float>(screen.textHeight), screen.panelRec.y + screen.panelRec.height)
+        const float stayed =
+            game->placesEntered != places ? -static_cast<float>(screen.hiddenHeight) : scrollBefore;
+        EXPECT_GT(30 + stayed + static_cast<float>(screen.textHeight),
+                  screen.panelRec.y + screen.panelRec.height)
             << c.name;
-        // The action log, told after the narration all at once, is in view.
-        EXPECT_TRUE(newTextShown(screen.textHeight - screen.actionLogLayout.totalHeight())) << c.name;
+        // The action log, told after the narration all at once, is in view; without one, the
+        // narration's last line.
+        const int actionLog = screen.actionLogLayout.totalHeight();
+        EXPECT_TRUE(newTextShown(screen.textHeight - (actionLog > 0 ? actionLog : 36))) << c.name;
     }
 }
 
@@ -293,9 +298,12 @@ TEST_F(FrameTest, ScrollingStopsAtTheTextsEnds) {
     };
     const float page = viewHeight - 22;
     const std::vector<KeyCase> keys{
-        {platform::ViewKey::PAGE_DOWN, 0, -page},           {platform::ViewKey::PAGE_DOWN, -page, -2 * page},
-        {platform::ViewKey::PAGE_UP, -2 * page, -page},     {platform::ViewKey::PAGE_UP, -100, 0},
-        {platform::ViewKey::PAGE_DOWN, bottom + 10, bottom}, {platform::ViewKey::BOTTOM, 0, bottom},
+        {platform::ViewKey::PAGE_DOWN, 0, -page},
+        {platform::ViewKey::PAGE_DOWN, -page, -2 * page},
+        {platform::ViewKey::PAGE_UP, -2 * page, -page},
+        {platform::ViewKey::PAGE_UP, -100, 0},
+        {platform::ViewKey::PAGE_DOWN, bottom + 10, bottom},
+        {platform::ViewKey::BOTTOM, 0, bottom},
         {platform::ViewKey::TOP, bottom, 0},
     };
     for (const auto& k : keys) {
@@ -315,7 +323,8 @@ TEST_F(FrameTest, ScrollingStopsAtTheTextsEnds) {
     EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(screen.hiddenHeight));
     EXPECT_GT(greenInFirstLine(picture), 10) << "'>north' heads the view";
     frame(wheel(3));
-    EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(screen.hiddenHeight) + 198) << "the earlier text is above";
+    EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(screen.hiddenHeight) + 198)
+        << "the earlier text is above";
 }
 
 TEST_F(FrameTest, TextSizeKeysAndCtrlWheel) {
@@ -334,8 +343,8 @@ TEST_F(FrameTest, TextSizeKeysAndCtrlWheel) {
         {{}, -2, 13},
         {{}, 0.5f, 13},
         {{}, 0.5f, 15},
-        {{K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER,
-          K::TEXT_SMALLER},
+        {{K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER,
+          K::TEXT_SMALLER, K::TEXT_SMALLER},
          0,
          9},
     };
@@ -357,10 +366,11 @@ TEST(TextSizes, StepsUpAndDown) {
         int size, steps, expected;
     };
     const std::vector<StepCase> cases{
-        {15, 1, 17}, {15, -1, 13}, {15, 0, 15}, {16, 1, 17}, {16, -1, 15}, {16, 0, 15},
+        {15, 1, 17}, {15, -1, 13}, {15, 0, 15}, {16, 1, 17},  {16, -1, 15},  {16, 0, 15},
         {48, 1, 48}, {9, -1, 9},   {1, 0, 9},   {500, 0, 48}, {15, 100, 48}, {15, -100, 9},
     };
-    for (const auto& c : cases) EXPECT_EQ(stepTextSize(c.size, c.steps), c.expected) << c.size << " " << c.steps;
+    for (const auto& c : cases)
+        EXPECT_EQ(stepTextSize(c.size, c.steps), c.expected) << c.size << " " << c.steps;
 }
 
 TEST_F(FrameTest, ThePanelAndTheBoxFollowTheWindowAndTheTextSize) {
@@ -379,7 +389,8 @@ TEST_F(FrameTest, ThePanelAndTheBoxFollowTheWindowAndTheTextSize) {
     auto same = [](Rectangle a, Rectangle b) {
         return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
     };
-    game->totalLog.emplace_back(std::string(60, 'x') + " " + std::string(60, 'y') + " " + std::string(60, 'z'));
+    game->totalLog.emplace_back(std::string(60, 'x') + " " + std::string(60, 'y') + " " +
+                                std::string(60, 'z'));
     narrate();
     int lastHeight = 0;
     for (const auto& c : cases) {
@@ -528,11 +539,11 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, SceneWindow 
 }
 
 TEST_F(FrameTest, KeptLayoutsDrawTheSamePixelsAsLayingOutEverything) {
-    const char* names[] = {"history grown", "bottom",          "top",
-                           "middle",        "narrower",        "larger text",
-                           "long action log", "after a move", "during a reveal",
-                           "action log regrown"};
-    for (const SceneWindow window : {SceneWindow{800, 600, 15}, SceneWindow{1100, 700, 15}, SceneWindow{800, 600, 21}}) {
+    const char* names[] = {
+        "history grown", "bottom",          "top",          "middle",          "narrower",
+        "larger text",   "long action log", "after a move", "during a reveal", "action log regrown"};
+    for (const SceneWindow window :
+         {SceneWindow{800, 600, 15}, SceneWindow{1100, 700, 15}, SceneWindow{800, 600, 21}}) {
         const auto kept = playScene(true, window);
         const auto fresh = playScene(false, window);
         ASSERT_EQ(kept.size(), fresh.size());
@@ -623,7 +634,7 @@ TEST_F(FrameTest, BothWaitingScreensSleepAndTheRevealDoesNot) {
                                 Screenful{"the input box", AWAITING_USER_INPUT}}) {
         if (at.state == AWAITING_USER_INPUT) {
             while (game->currentInputState != AWAITING_USER_INPUT) {
-                const FrameInput space{false, true, "", 0, {}};
+                const FrameInput space = spaceHeld();
                 updateFrame(*game, screen, space);
                 drawn(space);
             }

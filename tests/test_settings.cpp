@@ -39,8 +39,8 @@ TEST(SettingsFile, ReadsWhatItCanAndDefaultsTheRest) {
         {"a text size of the wrong type", R"({"textSize": "large"})", 15, centred},
         {"a fractional text size", R"({"textSize": 19.5})", 15, centred},
         {"a whole window",
-         R"({"textSize": 13, "window": {"x": 10, "y": -20, "width": 1000, "height": 700, "maximised": true}})", 13,
-         placed(10, -20, 1000, 700, true)},
+         R"({"textSize": 13, "window": {"x": 10, "y": -20, "width": 1000, "height": 700, "maximised": true}})",
+         13, placed(10, -20, 1000, 700, true)},
         {"a window smaller than the smallest", R"({"window": {"width": 100, "height": 700}})", 15, centred},
         {"half a position", R"({"window": {"x": 10, "width": 640, "height": 480}})", 15,
          placed(centred.x, centred.y, 640, 480, false)},
@@ -55,9 +55,10 @@ TEST(SettingsFile, ReadsWhatItCanAndDefaultsTheRest) {
         Settings expected;
         expected.textSize = c.textSize;
         expected.window = c.window;
-        EXPECT_TRUE(read == expected) << c.name << ": text size " << read.textSize << ", window " << read.window.x
-                                      << ", " << read.window.y << ", " << read.window.width << " x "
-                                      << read.window.height << (read.window.maximised ? " maximised" : "");
+        EXPECT_TRUE(read == expected)
+            << c.name << ": text size " << read.textSize << ", window " << read.window.x << ", "
+            << read.window.y << ", " << read.window.width << " x " << read.window.height
+            << (read.window.maximised ? " maximised" : "");
     }
 }
 

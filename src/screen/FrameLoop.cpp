@@ -349,10 +349,13 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
                         {screen.textInputRec.x, screen.textInputRec.y}, screen.fontSize, 1, GREEN);
     }
 
-    canvas.beginScissor(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.width),
-                        static_cast<int>(view.height));
+    // Text is clipped to the view less its top margin: a line that rests at the top of the view
+    // (after a move, or at the start of a long reply) shows nothing of the line above it, whose
+    // descenders would otherwise reach into the margin.
+    const int viewTop = static_cast<int>(screen.panelRec.y) + static_cast<int>(screen.textPos.y);
+    canvas.beginScissor(static_cast<int>(view.x), viewTop, static_cast<int>(view.width),
+                        static_cast<int>(view.y + view.height) - viewTop);
     const TextPen pen = screen.pen(&canvas);
-    const int viewTop = static_cast<int>(view.y);
     const int viewBottom = static_cast<int>(view.y + view.height);
     int y = screen.textTop();
     Vector2 offsets;
