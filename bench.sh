@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (optimised) and runs the benchmarks; prints the table. Extra arguments go to
-# Google Benchmark (for instance --benchmark_filter=Frame).
+# Google Benchmark (for instance --benchmark_filter=Frame). The benchmarks share the tests' support
+# code, so testing is on in this build (also where an older one turned it off); only the benchmark
+# target is built.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh

@@ -55,6 +55,13 @@ std::string historyText(int i) {
     return text;
 }
 
+// A frame in which the space bar is held.
+FrameInput spaceHeld() {
+    FrameInput input;
+    input.spaceDown = true;
+    return input;
+}
+
 void BM_FrameWithHistory(benchmark::State& state) {
     quietLog();
     const auto game = benchGame();
@@ -62,27 +69,34 @@ void BM_FrameWithHistory(benchmark::State& state) {
     Screen screen;
     screen.font = testFont();
     screen.keepLayouts = state.range(1) != 0;
-    platform::OffscreenCanvas picture(800, 600);
+    const auto width = static_cast<int>(state.range(2));
+    const int height = width * 9 / 16 > 600 ? width * 9 / 16 : 600;
+    platform::OffscreenCanvas picture(width, height);
     const auto entries = static_cast<int>(state.range(0));
     game->totalLog.reserve(static_cast<std::size_t>(entries));
     for (int i = 0; i < entries; ++i) game->totalLog.emplace_back(historyText(i));
     // Reveal the narration and follow the text to the bottom, as in play.
-    for (int i = 0; i < 200; ++i)
-        runFrame(*game, screen, FrameInput{false, true, "", 0, {}}, &picture.canvas());
+    FrameInput first = spaceHeld();
+    first.windowSize = {static_cast<float>(width), static_cast<float>(height)};
+    runFrame(*game, screen, first, &picture.canvas());
+    for (int i = 0; i < 200; ++i) runFrame(*game, screen, spaceHeld(), &picture.canvas());
     for (auto _ : state) runFrame(*game, screen, FrameInput{}, &picture.canvas());
     state.counters["resident_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
 }
 // Second argument: 1 keeps each entry's layout between frames (the game), 0 lays out and draws
-// every entry in every frame (for comparison).
+// every entry in every frame (for comparison). Third: the window's width (800 x 600, or a
+// 1920 x 1080 screen).
 BENCHMARK(BM_FrameWithHistory)
-    ->ArgNames({"entries", "kept"})
-    ->Args({100, 1})
-    ->Args({1000, 1})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({100, 0})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
+    ->ArgNames({"entries", "kept", "width"})
+    ->Args({100, 1, 800})
+    ->Args({1000, 1, 800})
+    ->Args({10000, 1, 800})
+    ->Args({100000, 1, 800})
+    ->Args({100, 1, 1920})
+    ->Args({100000, 1, 1920})
+    ->Args({100, 0, 800})
+    ->Args({1000, 0, 800})
+    ->Args({10000, 0, 800})
     ->Unit(benchmark::kMicrosecond);
 
 // A frame while the player only reads: the window finds it would look the same and runs it
@@ -103,7 +117,7 @@ void BM_IdleFrameWhileReading(benchmark::State& state) {
             skipper.noteDrawn(*game, screen);
         }
     };
-    for (int i = 0; i < 200; ++i) windowFrame(FrameInput{false, true, "", 0, {}});
+    for (int i = 0; i < 200; ++i) windowFrame(spaceHeld());
     windowFrame(FrameInput{});
     for (auto _ : state) windowFrame(FrameInput{});
 }

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "game/Game.h"
@@ -111,13 +112,15 @@ std::vector<std::string> texts(const std::vector<DynamicString>& log) {
     return result;
 }
 
-platform::Font* testFont() {
-    static platform::Font* font = [] {
+platform::Font* testFont(int size) {
+    static std::map<int, std::unique_ptr<platform::Font>> fonts;
+    auto& font = fonts[size];
+    if (font == nullptr) {
         std::string error;
         platform::initialise(false, error);
-        return platform::Font::loadBuiltIn(15).release();
-    }();
-    return font;
+        font = platform::Font::loadBuiltIn(size);
+    }
+    return font.get();
 }
 
 int colourOf(const DynamicString& line) {

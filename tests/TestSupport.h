@@ -55,8 +55,9 @@ std::unique_ptr<Game> startGame(const TempDir& dir, const nlohmann::json& conten
 // Enters `line` as the player would from the input box.
 void typeLine(Game& game, const std::string& line);
 
-// The built-in font at size 15, loaded once (the font library started, no display needed).
-platform::Font* testFont();
+// The built-in font at `size`, loaded once per size (the font library started, no display
+// needed).
+platform::Font* testFont(int size = 15);
 
 std::vector<std::string> texts(const std::vector<DynamicString>& log);
 

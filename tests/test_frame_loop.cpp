@@ -13,6 +13,40 @@ using nlohmann::json;
 
 namespace {
 
+// Frame inputs by what the player does in the frame.
+FrameInput spaceHeld(bool held = true) {
+    FrameInput input;
+    input.spaceDown = held;
+    return input;
+}
+FrameInput typing(const std::string& text, bool spaceDown = false) {
+    FrameInput input;
+    input.typed = text;
+    input.spaceDown = spaceDown;
+    return input;
+}
+FrameInput backspaces(int count) {
+    FrameInput input;
+    input.backspaces = count;
+    return input;
+}
+FrameInput enterKey() {
+    FrameInput input;
+    input.enterPressed = true;
+    return input;
+}
+FrameInput wheel(float notches, Vector2 at = {200, 100}) {
+    FrameInput input;
+    input.mouse.wheel = notches;
+    input.mouse.mouse = at;
+    return input;
+}
+FrameInput viewKeys(std::vector<platform::ViewKey> keys) {
+    FrameInput input;
+    input.viewKeys = std::move(keys);
+    return input;
+}
+
 class FrameTest : public testing::Test {
    protected:
     static void SetUpTestSuite() {
@@ -23,10 +57,49 @@ class FrameTest : public testing::Test {
     void SetUp() override {
         game = startGame(dir, loadFixture("story.json"));
         screen.font = builtIn;
+        screen.fontAtSize = [](int size) { return testFont(size); };
+    }
+    // Fills the history with `count` one-line entries.
+    void fillHistory(int count) {
+        for (int i = 0; i < count; ++i) game->totalLog.emplace_back("Entry " + std::to_string(i));
+    }
+    // Runs frames with the space bar held until the narration is complete.
+    void narrate() {
+        for (int i = 0; i < 2000 && game->currentInputState != AWAITING_USER_INPUT; ++i) frame(spaceHeld());
+        frame();
+    }
+    // Whether the line at `offset` from the text's top lies wholly inside the panel.
+    bool lineShown(int offset) const {
+        const float top = static_cast<float>(screen.textTop() + offset);
+        return top >= screen.panelRec.y &&
+               top + screen.lineHeight() <= screen.panelRec.y + screen.panelRec.height;
+    }
+    // Whether the text added below `from` is in view: its first line, and its last line too
+    // unless the first one is at the top of the view (the text is taller than the panel).
+    bool newTextShown(int from) const {
+        const bool atTop = screen.panelScroll.y == -static_cast<float>(from);
+        const int last = screen.textHeight - static_cast<int>(screen.lineHeight());
+        return lineShown(from) && (atTop || lineShown(last));
+    }
+    // Pixels of the canvas in the first line of the panel's view drawn in a green like the echo's.
+    static int greenInFirstLine(const platform::OffscreenCanvas& picture) {
+        int green = 0;
+        for (int y = 30; y < 52; ++y) {
+            for (int x = 30; x < 200; ++x) {
+                const Color c = picture.pixel(x, y);
+                green += c.g > 150 && c.r < 120 && c.b < 150 ? 1 : 0;
+            }
+        }
+        return green;
+    }
+    void resize(float width, float height) {
+        FrameInput input;
+        input.windowSize = {width, height};
+        frame(input);
     }
     void frame(const FrameInput& input = {}) { runFrame(*game, screen, input, canvas); }
     void frames(int n, bool space = false) {
-        for (int i = 0; i < n; ++i) frame(FrameInput{false, space, "", 0, {}});
+        for (int i = 0; i < n; ++i) frame(spaceHeld(space));
     }
     void setBox(const std::string& line) {
         screen.inputBox.clear();
@@ -34,7 +107,7 @@ class FrameTest : public testing::Test {
     }
     void enter(const std::string& line) {
         setBox(line);
-        frame(FrameInput{true, false, "", 0, {}});
+        frame(enterKey());
     }
     std::string box() const { return screen.inputBox.text(); }
     int revealCounter() const { return game->textAnimFrameCounter; }
@@ -66,18 +139,18 @@ TEST_F(FrameTest, HeldSpaceMovesToTheNextEntryInTheSameFrame) {
 TEST_F(FrameTest, LastEntryCompleteHandsOverToTheInputBox) {
     frames(400, true);
     EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
-    frame(FrameInput{false, false, "look", 0, {}});
+    frame(typing("look"));
     EXPECT_EQ(box(), "look");
-    frame(FrameInput{false, false, "", 1, {}});
+    frame(backspaces(1));
     EXPECT_EQ(box(), "loo");
 }
 
 TEST_F(FrameTest, SpaceHeldToContinueDoesNotTypeIntoTheBox) {
-    for (int i = 0; i < 400; ++i) frame(FrameInput{false, true, " ", 0, {}});  // key repeat types spaces
+    for (int i = 0; i < 400; ++i) frame(typing(" ", true));  // key repeat types spaces
     EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
     EXPECT_EQ(box(), "");
-    frame(FrameInput{false, false, "", 0, {}});         // released
-    frame(FrameInput{false, true, "go north", 0, {}});  // a space typed on purpose counts
+    frame(spaceHeld(false));          // released
+    frame(typing("go north", true));  // a space typed on purpose counts
     EXPECT_EQ(box(), "go north");
 }
 
@@ -89,28 +162,27 @@ TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
 
 TEST_F(FrameTest, TextBufferHoldsAtMost79BytesOfWholeCharacters) {
     frames(400, true);
-    frame(FrameInput{false, false, std::string(78, 'x') + "\xC3\xA9" + "y", 0, {}});
+    frame(typing(std::string(78, 'x') + "\xC3\xA9" + "y"));
     EXPECT_EQ(box(), std::string(78, 'x') + "y");
-    frame(FrameInput{false, false, "", 2, {}});
-    frame(FrameInput{false, false, "\xC3\xA9", 0, {}});
+    frame(backspaces(2));
+    frame(typing("\xC3\xA9"));
     EXPECT_EQ(box(), std::string(77, 'x') + "\xC3\xA9");
-    frame(FrameInput{false, false, "", 1, {}});
+    frame(backspaces(1));
     EXPECT_EQ(box(), std::string(77, 'x'));
 }
 
 TEST_F(FrameTest, OnlyWholeWellFormedCharactersEnterTheBox) {
     frames(400, true);
     // ESC after a lead byte, a cut-off character, a stray continuation byte and a C1 control.
-    frame(FrameInput{false,
-                     false,
-                     "a\xC3\x1b[31mb\xE2\x82z\xC2\x9B"
-                     "c\x80\xF0\x9F\x99\x82",
-                     0,
-                     {}});
+    FrameInput input;
+    input.typed =
+        "a\xC3\x1b[31mb\xE2\x82z\xC2\x9B"
+        "c\x80\xF0\x9F\x99\x82";
+    frame(input);
     EXPECT_EQ(box(), "a[31mbzc\xF0\x9F\x99\x82");
 }
 
-TEST_F(FrameTest, ContentHeightStaysFiniteAndScrollingWorksAfter10000Lines) {
+TEST_F(FrameTest, ContentHeightStaysFiniteAndTheWheelMovesThreeLinesAfter10000Lines) {
     frames(400, true);
     for (int i = 0; i < 10000; ++i) {
         if (i % 500 == 0) {
@@ -122,12 +194,244 @@ TEST_F(FrameTest, ContentHeightStaysFiniteAndScrollingWorksAfter10000Lines) {
     frames(2);
     EXPECT_TRUE(std::isfinite(screen.panelContentRec.height));
     EXPECT_LT(screen.panelContentRec.height, 1e7f);
+    frame(viewKeys({platform::ViewKey::BOTTOM}));
     const float bottom = screen.panelScroll.y;
     EXPECT_LT(bottom, -100000.0f);
-    frame(FrameInput{false, false, "", 0, {3.0f, {400, 300}, false, false}});
-    EXPECT_FLOAT_EQ(screen.panelScroll.y, bottom + 60.0f);
-    frame(FrameInput{false, false, "", 0, {-1e6f, {400, 300}, false, false}});
-    EXPECT_GE(screen.panelScroll.y, -(screen.panelContentRec.height - 508.0f) - 0.5f);
+    frame(wheel(3.0f));
+    EXPECT_FLOAT_EQ(screen.panelScroll.y, bottom + 3 * 3 * 22.0f);
+    frame(wheel(-1e6f));
+    EXPECT_FLOAT_EQ(screen.panelScroll.y, bottom);
+    EXPECT_TRUE(lineShown(screen.textHeight - 22)) << "the last line";
+}
+
+// Stories where text arrives below the view in different ways.
+struct NewTextCase {
+    const char* name;
+    const char* fixture;
+    std::vector<std::string> before;  // entered, each narration told, before the step
+    std::vector<std::string> step;    // entered one after the other: the text they add must show
+    bool scrolledUp;                  // the player has scrolled to the top before the step
+};
+
+TEST_F(FrameTest, NewTextBelowTheViewComesIntoView) {
+    const std::vector<NewTextCase> cases{
+        {"a reply after the player scrolled up", "story.json", {}, {"look"}, true},
+        {"a fight told after the narration of the place", "fight.json", {}, {"north"}, false},
+        {"lines entered while the narration ran", "story.json", {}, {"north", "look"}, false},
+        {"the game-over lines", "story.json", {"north", "east"}, {"a"}, false},
+    };
+    for (const auto& c : cases) {
+        auto story = loadFixture(c.fixture);
+        for (auto& location : story["locations"]["locationArray"]) {
+            if (location.contains("monsterEncounter")) location["monsterEncounter"][0]["chance"] = 1;
+            // The moor tells more lines than the view holds, one after the other.
+            if (location["id"] == "MOOR") {
+                std::string lines = "The moor opens.";
+                for (int i = 0; i < 9; ++i) lines += "\nThe wind says " + std::to_string(i) + ".";
+                location["narrative_first_visit"] = lines;
+            }
+        }
+        game = startGame(dir, story);
+        screen = Screen();
+        screen.font = testFont(24);  // a small window with large text: few lines in view
+        screen.fontSize = 24;
+        fillHistory(40);
+        resize(480, 360);
+        narrate();
+        for (const auto& line : c.before) {
+            enter(line);
+            narrate();
+        }
+        if (c.scrolledUp) frame(wheel(1e6f));
+        ASSERT_EQ(screen.panelScroll.y == 0, c.scrolledUp) << c.name;
+        const int before = screen.textHeight;
+        const std::uint64_t places = game->placesEntered;
+        const float scrollBefore = screen.panelScroll.y;
+        for (const auto& line : c.step) enter(line);
+        narrate();
+        EXPECT_GT(screen.textHeight, before) << c.name;
+        // Had the view stayed (where a move puts it), the text's end would lie below it.
+        const float stayed =
+            game->placesEntered != places ? -static_cast<float>(screen.hiddenHeight) : scrollBefore;
+        EXPECT_GT(30 + stayed + static_cast<float>(screen.textHeight),
+                  screen.panelRec.y + screen.panelRec.height)
+            << c.name;
+        // The action log, told after the narration all at once, is in view; without one, the
+        // narration's last line.
+        const int actionLog = screen.actionLogLayout.totalHeight();
+        EXPECT_TRUE(newTextShown(screen.textHeight - (actionLog > 0 ? actionLog : 36))) << c.name;
+    }
+}
+
+TEST_F(FrameTest, AReplyTallerThanThePanelOpensAtItsEcho) {
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
+    narrate();
+    const int echo = screen.textHeight;
+    enter("help");
+    frames(3);
+    ASSERT_GT(screen.textHeight - echo, 510) << "help is taller than the panel";
+    EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(echo)) << "the echo at the top of the view";
+    EXPECT_GT(greenInFirstLine(picture), 10) << "'>help' is drawn on the first line of the view";
+    // The next command moves on to its own reply.
+    enter("look");
+    EXPECT_TRUE(lineShown(screen.textHeight - 22));
+}
+
+TEST_F(FrameTest, ScrollingStopsAtTheTextsEnds) {
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
+    fillHistory(100);
+    narrate();
+    const float viewHeight = 508;
+    const float bottom = screen.bottomScroll();
+    ASSERT_LT(bottom, -1000);
+    EXPECT_EQ(screen.panelScroll.y, bottom) << "following the text to its end";
+    // Ink in the band of the canvas between two heights.
+    auto inkBetween = [&](int top, int bottom) {
+        int ink = 0;
+        for (int y = std::max(top, 21); y < std::min(bottom, 529); ++y) {
+            for (int x = 30; x < 700; ++x) ink += picture.pixel(x, y) != WHITE ? 1 : 0;
+        }
+        return ink;
+    };
+    const int lastLine = screen.textTop() + screen.textHeight - 22;
+    frame(wheel(-1e6f));
+    EXPECT_EQ(screen.panelScroll.y, bottom) << "the wheel stops at the last line";
+    EXPECT_GT(inkBetween(lastLine, lastLine + 22), 0) << "the last line is drawn";
+    frame(wheel(1e6f));
+    EXPECT_EQ(screen.panelScroll.y, 0) << "and at the first";
+    EXPECT_GT(inkBetween(30, 52), 0) << "the first line is drawn";
+
+    struct KeyCase {
+        platform::ViewKey key;
+        float from, to;
+    };
+    const float page = viewHeight - 22;
+    const std::vector<KeyCase> keys{
+        {platform::ViewKey::PAGE_DOWN, 0, -page},
+        {platform::ViewKey::PAGE_DOWN, -page, -2 * page},
+        {platform::ViewKey::PAGE_UP, -2 * page, -page},
+        {platform::ViewKey::PAGE_UP, -100, 0},
+        {platform::ViewKey::PAGE_DOWN, bottom + 10, bottom},
+        {platform::ViewKey::BOTTOM, 0, bottom},
+        {platform::ViewKey::TOP, bottom, 0},
+    };
+    for (const auto& k : keys) {
+        screen.panelScroll.y = k.from;
+        frame(viewKeys({k.key}));
+        EXPECT_EQ(screen.panelScroll.y, k.to) << static_cast<int>(k.key) << " from " << k.from;
+    }
+    screen.panelScroll.y = -500;
+    frame(wheel(-1));
+    EXPECT_EQ(screen.panelScroll.y, -566) << "a notch is three lines";
+
+    // After a move the view stops where the new place's text starts, its echo at the top.
+    enter("north");
+    narrate();
+    ASSERT_GT(screen.hiddenHeight, 0);
+    frame(wheel(-1e6f));
+    EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(screen.hiddenHeight));
+    EXPECT_GT(greenInFirstLine(picture), 10) << "'>north' heads the view";
+    frame(wheel(3));
+    EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(screen.hiddenHeight) + 198)
+        << "the earlier text is above";
+}
+
+TEST_F(FrameTest, TextSizeKeysAndCtrlWheel) {
+    struct SizeCase {
+        std::vector<platform::ViewKey> keys;
+        float zoomWheel;
+        float size;
+    };
+    using K = platform::ViewKey;
+    const std::vector<SizeCase> cases{
+        {{K::TEXT_LARGER}, 0, 17},
+        {{K::TEXT_LARGER, K::TEXT_LARGER}, 0, 21},
+        {{K::TEXT_SMALLER}, 0, 19},
+        {{K::TEXT_DEFAULT}, 0, 15},
+        {{}, 1, 17},
+        {{}, -2, 13},
+        {{}, 0.5f, 13},
+        {{}, 0.5f, 15},
+        {{K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER, K::TEXT_SMALLER,
+          K::TEXT_SMALLER, K::TEXT_SMALLER},
+         0,
+         9},
+    };
+    for (const auto& c : cases) {
+        FrameInput input = viewKeys(c.keys);
+        input.zoomWheel = c.zoomWheel;
+        frame(input);
+        EXPECT_EQ(screen.fontSize, c.size);
+        EXPECT_EQ(screen.font, testFont(static_cast<int>(c.size)));
+        EXPECT_EQ(screen.lineHeight(), static_cast<float>(static_cast<int>(c.size) * 3 / 2));
+    }
+    screen.fontAtSize = nullptr;
+    frame(viewKeys({K::TEXT_LARGER}));
+    EXPECT_EQ(screen.fontSize, 9) << "without fonts at other sizes the size stays";
+}
+
+TEST(TextSizes, StepsUpAndDown) {
+    struct StepCase {
+        int size, steps, expected;
+    };
+    const std::vector<StepCase> cases{
+        {15, 1, 17}, {15, -1, 13}, {15, 0, 15}, {16, 1, 17},  {16, -1, 15},  {16, 0, 15},
+        {48, 1, 48}, {9, -1, 9},   {1, 0, 9},   {500, 0, 48}, {15, 100, 48}, {15, -100, 9},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stepTextSize(c.size, c.steps), c.expected) << c.size << " " << c.steps;
+}
+
+TEST_F(FrameTest, ThePanelAndTheBoxFollowTheWindowAndTheTextSize) {
+    struct LayoutCase {
+        float width, height;
+        int textSize;
+        Rectangle panel, box;
+    };
+    const std::vector<LayoutCase> cases{
+        {800, 600, 15, {20, 20, 760, 510}, {10, 550, 780, 30}},
+        {1280, 800, 15, {20, 20, 1240, 710}, {10, 750, 1260, 30}},
+        {480, 360, 15, {20, 20, 440, 270}, {10, 310, 460, 30}},
+        {480, 360, 30, {20, 20, 440, 247}, {10, 287, 460, 53}},
+        {300, 200, 15, {20, 20, 440, 270}, {10, 310, 460, 30}},  // never laid out smaller than 480 x 360
+    };
+    auto same = [](Rectangle a, Rectangle b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    game->totalLog.emplace_back(std::string(60, 'x') + " " + std::string(60, 'y') + " " +
+                                std::string(60, 'z'));
+    narrate();
+    int lastHeight = 0;
+    for (const auto& c : cases) {
+        screen.font = testFont(c.textSize);
+        screen.fontSize = static_cast<float>(c.textSize);
+        resize(c.width, c.height);
+        EXPECT_TRUE(same(screen.panelRec, c.panel)) << c.width << " x " << c.height << " at " << c.textSize;
+        EXPECT_TRUE(same(screen.textInputRec, c.box)) << c.width << " x " << c.height << " at " << c.textSize;
+        EXPECT_NE(screen.textHeight, lastHeight) << "the text is laid out anew";
+        lastHeight = screen.textHeight;
+    }
+}
+
+TEST_F(FrameTest, ANewWidthOrTextSizeKeepsTheLineAtTheTopOfTheView) {
+    narrate();
+    const int echo = screen.textHeight;
+    enter("help");
+    ASSERT_EQ(screen.panelScroll.y, -static_cast<float>(echo));
+    // The echo is the first entry of the action log, after the history and the narration.
+    auto echoOffset = [&] { return screen.textHeight - screen.actionLogLayout.totalHeight(); };
+    resize(600, 450);
+    EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(echoOffset()));
+    frame(viewKeys({platform::ViewKey::TEXT_LARGER}));
+    EXPECT_EQ(screen.panelScroll.y, -static_cast<float>(echoOffset()));
+    // A view at the end of the text stays at the end.
+    frame(viewKeys({platform::ViewKey::BOTTOM}));
+    resize(800, 600);
+    EXPECT_EQ(screen.panelScroll.y, screen.lowestScroll());
+    frame(viewKeys({platform::ViewKey::TEXT_DEFAULT}));
+    EXPECT_EQ(screen.panelScroll.y, screen.lowestScroll());
 }
 
 TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
@@ -160,27 +464,45 @@ TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
 
 namespace {
 
+// The window a scene is played in.
+struct SceneWindow {
+    int width, height, textSize;
+};
+
 // Plays one scene and returns the frames captured along the way.
-std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Font* builtIn) {
+std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, SceneWindow window) {
     TempDir dir;
     const auto game = startGame(dir, loadFixture("story.json"));
     Screen screen;
-    screen.font = builtIn;
+    screen.font = testFont(window.textSize);
+    screen.fontSize = static_cast<float>(window.textSize);
+    screen.fontAtSize = [](int size) { return testFont(size); };
     screen.keepLayouts = keepLayouts;
-    platform::OffscreenCanvas picture(800, 600);
+    platform::OffscreenCanvas picture(window.width, window.height);
     std::vector<std::vector<std::uint32_t>> frames;
     auto capture = [&] {
         std::vector<std::uint32_t> pixels;
-        pixels.reserve(800 * 600);
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 0; x < 800; ++x) {
+        pixels.reserve(static_cast<std::size_t>(window.width * window.height));
+        for (int y = 0; y < window.height; ++y) {
+            for (int x = 0; x < window.width; ++x) {
                 const Color c = picture.pixel(x, y);
                 pixels.push_back((static_cast<std::uint32_t>(c.r) << 16) | (c.g << 8) | c.b);
             }
         }
         frames.push_back(std::move(pixels));
     };
-    auto frame = [&](FrameInput input = {}) { runFrame(*game, screen, input, &picture.canvas()); };
+    FrameInput sized;
+    sized.windowSize = {static_cast<float>(window.width), static_cast<float>(window.height)};
+    auto frame = [&](FrameInput input = {}) {
+        if (input.windowSize.x == 0) input.windowSize = sized.windowSize;
+        runFrame(*game, screen, input, &picture.canvas());
+    };
+    auto narrate = [&] {
+        FrameInput space;
+        space.spaceDown = true;
+        for (int i = 0; i < 2000 && game->currentInputState != AWAITING_USER_INPUT; ++i) frame(space);
+    };
+    narrate();
     for (int i = 0; i < 3000; ++i) {
         std::string text = "Entry " + std::to_string(i) + ": the bracken bends under the wind on the moor";
         if (i % 10 == 0)
@@ -192,25 +514,34 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Fo
         if (i % 211 == 0) text = "";
         game->totalLog.emplace_back(text);
     }
-    for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
-    capture();  // bottom, following the text
+    frame();
+    capture();  // the history has grown above the narration
+    frame(viewKeys({platform::ViewKey::BOTTOM}));
+    capture();  // bottom
     screen.panelScroll.y = 0;
     frame();
     capture();  // top
     screen.panelScroll.y = -screen.panelContentRec.height / 2;
     frame();
-    capture();                                                 // middle
+    capture();  // middle
+    FrameInput narrower = sized;
+    narrower.windowSize.x -= 150;
+    frame(narrower);
+    capture();  // narrower: laid out anew
+    frame(viewKeys({platform::ViewKey::TEXT_LARGER}));
+    capture();  // larger text: laid out anew
+    frame(viewKeys({platform::ViewKey::TEXT_SMALLER}));
     for (int i = 0; i < 30; ++i) processInput(*game, "look");  // an action log longer than the view
     frame();
     capture();  // a long action log
     screen.inputBox.clear();
     std::copy_n("north", 5, screen.inputBox.textInput.begin());
-    frame({true, false, "", 0, {}});
+    frame(enterKey());
     frame();
     capture();  // the move has emptied the action log and hidden earlier text
     for (int i = 0; i < 4; ++i) frame();
     capture();  // the new narration is being revealed
-    for (int i = 0; i < 300; ++i) frame({false, true, "", 0, {}});
+    narrate();
     for (int i = 0; i < 40; ++i)
         processInput(*game, "look");  // the new action log grows past the old one's length
     frame();
@@ -219,23 +550,25 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, platform::Fo
 }
 
 TEST_F(FrameTest, KeptLayoutsDrawTheSamePixelsAsLayingOutEverything) {
-    const auto kept = playScene(true, builtIn);
-    const auto fresh = playScene(false, builtIn);
-    ASSERT_EQ(kept.size(), fresh.size());
-    const char* names[] = {"bottom",
-                           "top",
-                           "middle",
-                           "long action log",
-                           "after a move",
-                           "during a reveal",
-                           "action log regrown"};
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        std::size_t differing = 0;
-        for (std::size_t p = 0; p < kept[i].size(); ++p) differing += kept[i][p] != fresh[i][p] ? 1 : 0;
-        EXPECT_EQ(differing, 0u) << names[i];
-        std::size_t ink = 0;
-        for (std::size_t p = 0; p < kept[i].size(); ++p) ink += kept[i][p] == 0 ? 1 : 0;
-        EXPECT_GT(ink, 0u) << names[i] << ": the frame shows text";
+    const char* names[] = {
+        "history grown", "bottom",          "top",          "middle",          "narrower",
+        "larger text",   "long action log", "after a move", "during a reveal", "action log regrown"};
+    for (const SceneWindow window :
+         {SceneWindow{800, 600, 15}, SceneWindow{1100, 700, 15}, SceneWindow{800, 600, 21}}) {
+        const auto kept = playScene(true, window);
+        const auto fresh = playScene(false, window);
+        ASSERT_EQ(kept.size(), fresh.size());
+        ASSERT_EQ(kept.size(), std::size(names));
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const std::string name = std::string(names[i]) + " in " + std::to_string(window.width) + " x " +
+                                     std::to_string(window.height) + " at " + std::to_string(window.textSize);
+            std::size_t differing = 0;
+            for (std::size_t p = 0; p < kept[i].size(); ++p) differing += kept[i][p] != fresh[i][p] ? 1 : 0;
+            EXPECT_EQ(differing, 0u) << name;
+            std::size_t ink = 0;
+            for (std::size_t p = 0; p < kept[i].size(); ++p) ink += kept[i][p] == 0 ? 1 : 0;
+            EXPECT_GT(ink, 0u) << name << ": the frame shows text";
+        }
     }
 }
 
@@ -258,7 +591,7 @@ TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
     updateFrame(*game, screen, idle);
     EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, idle)) << "nothing drawn yet";
     for (int i = 0; i < 400; ++i) {
-        updateFrame(*game, screen, FrameInput{false, true, "", 0, {}});
+        updateFrame(*game, screen, spaceHeld());
         drawFrame(*game, screen, picture.canvas());
         skipper.noteDrawn(*game, screen);
     }
@@ -271,7 +604,7 @@ TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
     drawFrame(*game, screen, picture.canvas());  // drawn anyway: the same picture
     EXPECT_EQ(grab(picture), drawn);
 
-    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, FrameInput{false, false, "l", 0, {}}));
+    EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, typing("l")));
     FrameInput moved;
     moved.mouse.mouse = {100, 100};
     EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, moved));
@@ -312,7 +645,7 @@ TEST_F(FrameTest, BothWaitingScreensSleepAndTheRevealDoesNot) {
                                 Screenful{"the input box", AWAITING_USER_INPUT}}) {
         if (at.state == AWAITING_USER_INPUT) {
             while (game->currentInputState != AWAITING_USER_INPUT) {
-                const FrameInput space{false, true, "", 0, {}};
+                const FrameInput space = spaceHeld();
                 updateFrame(*game, screen, space);
                 drawn(space);
             }
@@ -341,8 +674,8 @@ TEST_F(FrameTest, SkippedFramesWouldHaveShownTheLastDrawnPicture) {
     for (int i = 0; i < 40; ++i) {
         // Each command adds text; once it overflows the panel the view follows it down.
         setBox("look");
-        updateFrame(*game, screen, FrameInput{true, false, "", 0, {}});
-        ASSERT_FALSE(skipper.wouldLookTheSame(*game, screen, FrameInput{true, false, "", 0, {}}));
+        updateFrame(*game, screen, enterKey());
+        ASSERT_FALSE(skipper.wouldLookTheSame(*game, screen, enterKey()));
         drawFrame(*game, screen, shown.canvas());
         skipper.noteDrawn(*game, screen);
         updateFrame(*game, screen, idle);

@@ -1,9 +1,15 @@
 // The boxed text renderer: offsets, wrapping and glyph colours, drawn with SDL's software renderer.
+#include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/Platform.h"
+#include "screen/FrameLoop.h"
 #include "screen/TextRenderer.h"
+
+extern "C" const unsigned char brackenmoor_builtin_font[];
+extern "C" const unsigned char brackenmoor_builtin_font_end[];
 
 namespace {
 
@@ -55,6 +61,52 @@ TEST_F(RendererTest, HeightOfWrappedText) {
         const Vector2 end = draw(c.text, c.tenLettersWide ? tenLetters : 700, c.revealed);
         EXPECT_EQ(end.y, c.height) << c.name;
         EXPECT_EQ(end.x, 0) << c.name;
+    }
+}
+
+// The lowest row of the canvas with ink, or -1 when there is none.
+int lowestInkRow(const platform::OffscreenCanvas& canvas) {
+    for (int y = canvas.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (canvas.pixel(x, y) != WHITE) return y;
+        }
+    }
+    return -1;
+}
+
+// How far below the baseline the font file says a glyph's ink reaches, at the font's size.
+int descentOf(const platform::Font& font, char letter) {
+    SDL_RWops* bytes = SDL_RWFromConstMem(
+        brackenmoor_builtin_font, static_cast<int>(brackenmoor_builtin_font_end - brackenmoor_builtin_font));
+    TTF_Font* ttf = TTF_OpenFontRW(bytes, 1, font.pointSize);
+    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+    TTF_GlyphMetrics32(ttf, static_cast<Uint32>(letter), &minX, &maxX, &minY, &maxY, &advance);
+    TTF_CloseFont(ttf);
+    return -minY;
+}
+
+TEST_F(RendererTest, DescendersAreDrawnWhole) {
+    // At every text size the ink of g, j, p, q and y reaches as far below the bottom of "x" (the
+    // baseline) as the font says, and stays inside the line.
+    platform::OffscreenCanvas small(100, 100);
+    for (const int size : TEXT_SIZES) {
+        const TextPen pen{testFont(size), &small.canvas(), static_cast<float>(size)};
+        auto lowestOf = [&](char letter) {
+            small.canvas().clear(WHITE);
+            Vector2 offsets;
+            drawTextNextLine(pen, DynamicString(std::string(1, letter)), {10, 10, 80, 1e9f}, offsets);
+            return lowestInkRow(small);
+        };
+        const int baseline = lowestOf('x');
+        ASSERT_GT(baseline, 10) << size;
+        ASSERT_EQ(descentOf(*pen.font, 'x'), 0);
+        for (const char letter : std::string("gjpqy")) {
+            const int lowest = lowestOf(letter);
+            EXPECT_GE(lowest - baseline, descentOf(*pen.font, letter))
+                << "'" << letter << "' at size " << size;
+            EXPECT_LT(lowest, 10 + static_cast<int>(lineHeightOf(*pen.font, pen.fontSize)))
+                << "'" << letter << "' stays inside its line";
+        }
     }
 }
 
@@ -136,27 +188,28 @@ TEST(ScrollPanel, WheelAndDraggingTheBarMoveTheContentWithinItsRange) {
     const Rectangle content{20, 20, 745, 5000};
     platform::ScrollPanelState state;
     Vector2 scroll{99, 0};
-    const Rectangle view = platform::updateScrollPanel(bounds, content, scroll, {}, state);
+    const float step = 66;  // pixels a wheel notch
+    const Rectangle view = platform::updateScrollPanel(bounds, content, scroll, {}, state, step);
     EXPECT_EQ(scroll.x, 0) << "clamped to the content";
     EXPECT_EQ(view.height, 508);
     const float maxScroll = content.height - view.height;
 
-    platform::updateScrollPanel(bounds, content, scroll, {-2, {400, 300}, false, false}, state);
-    EXPECT_EQ(scroll.y, -2 * platform::SCROLL_WHEEL_SPEED);
-    platform::updateScrollPanel(bounds, content, scroll, {-2, {5, 5}, false, false}, state);
-    EXPECT_EQ(scroll.y, -2 * platform::SCROLL_WHEEL_SPEED) << "the wheel outside the panel does nothing";
+    platform::updateScrollPanel(bounds, content, scroll, {-2, {400, 300}, false, false}, state, step);
+    EXPECT_EQ(scroll.y, -2 * step);
+    platform::updateScrollPanel(bounds, content, scroll, {-2, {5, 5}, false, false}, state, step);
+    EXPECT_EQ(scroll.y, -2 * step) << "the wheel outside the panel does nothing";
 
     // Grab the thumb near the top of the bar and drag it to the bottom.
     const float barX = bounds.x + bounds.width - 1 - platform::SCROLL_BAR_WIDTH / 2.0f;
-    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 25}, true, true}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 25}, true, true}, state, step);
     EXPECT_TRUE(state.dragging);
-    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 1000}, true, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 1000}, true, false}, state, step);
     EXPECT_FLOAT_EQ(scroll.y, -maxScroll);
-    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 1000}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {0, {barX, 1000}, false, false}, state, step);
     EXPECT_FALSE(state.dragging);
-    platform::updateScrollPanel(bounds, content, scroll, {-1000, {400, 300}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {-1000, {400, 300}, false, false}, state, step);
     EXPECT_FLOAT_EQ(scroll.y, -maxScroll) << "never past the end";
-    platform::updateScrollPanel(bounds, content, scroll, {1000, {400, 300}, false, false}, state);
+    platform::updateScrollPanel(bounds, content, scroll, {1000, {400, 300}, false, false}, state, step);
     EXPECT_EQ(scroll.y, 0) << "never before the start";
 }
 

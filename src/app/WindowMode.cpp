@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <iostream>
+#include <map>
 
 #include "app/GameStart.h"
+#include "app/Settings.h"
 #include "content/ContentLoader.h"
 #include "screen/FrameLoop.h"
 
@@ -25,11 +27,11 @@ void applyGameStyle() {
     for (const auto& [property, colour] : style) setGuiStyle(GUI_DEFAULT, property, packColor(colour));
 }
 
-std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files) {
-    auto loaded = platform::Font::load(files.font, static_cast<int>(FONT_SIZE));
+std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files, int size) {
+    auto loaded = platform::Font::load(files.font, size);
     if (loaded != nullptr) return loaded;
     SPDLOG_INFO("Font file {} not found or unreadable; using the built-in font.", files.font.string());
-    return platform::Font::loadBuiltIn(static_cast<int>(FONT_SIZE));
+    return platform::Font::loadBuiltIn(size);
 }
 
 namespace {
@@ -62,27 +64,41 @@ class FrameCounter {
 
 }  // namespace
 
-int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
+int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console) {
     std::string error;
     if (!platform::initialise(true, error)) {
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
         return 1;
     }
+    const std::filesystem::path settingsFile = settingsPath();
+    const Settings settings = readSettings(settingsFile);
     platform::Window window;
-    if (!window.open(screenWidth, screenHeight, "Brackenmoor", error)) {
+    if (!window.open(settings.window, MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT, "Brackenmoor", error)) {
         std::cerr << "brackenmoor: cannot open the window: " << error << std::endl;
         return 1;
     }
-    const std::unique_ptr<platform::Font> font = loadGameFont(files);
-    if (font == nullptr) {
+    // Fonts are rendered once per text size, when the size is first chosen.
+    std::map<int, std::unique_ptr<platform::Font>> fonts;
+    auto fontAtSize = [&](int size) -> const platform::Font* {
+        auto& font = fonts[size];
+        if (font == nullptr) font = loadGameFont(files, size);
+        return font.get();
+    };
+    Screen screen;
+    screen.fontAtSize = fontAtSize;
+    screen.font = fontAtSize(settings.textSize);
+    screen.fontSize = static_cast<float>(settings.textSize);
+    if (screen.font == nullptr) {
+        screen.font = fontAtSize(static_cast<int>(FONT_SIZE));
+        screen.fontSize = FONT_SIZE;
+    }
+    if (screen.font == nullptr) {
         std::cerr << "brackenmoor: cannot load any font" << std::endl;
         return 1;
     }
     applyGameStyle();
-    const std::unique_ptr<Game> game = startGameOrReport(files, Console(), seed, true);
+    const std::unique_ptr<Game> game = startGameOrReport(files, console, seed, true);
     if (game == nullptr) return 1;
-    Screen screen;
-    screen.font = font.get();
     FrameSkipper skipper;
     FrameCounter counter;
     try {
@@ -90,12 +106,16 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
             counter.noteWake();
             const platform::FrameEvents events = window.poll();
             if (events.quit) break;
+            if (events.toggleFullScreen) window.toggleFullScreen();
             FrameInput input;
             input.enterPressed = events.enterPressed;
             input.spaceDown = events.spaceDown;
             input.typed = events.typed;
             input.backspaces = events.backspaces;
             input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
+            input.viewKeys = events.viewKeys;
+            input.zoomWheel = events.zoomWheel;
+            input.windowSize = {static_cast<float>(events.width), static_cast<float>(events.height)};
             updateFrame(*game, screen, input);
             const bool skipped = !events.exposed && skipper.wouldLookTheSame(*game, screen, input);
             if (!skipped) {
@@ -117,5 +137,9 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
         reportContentError(describeContentException(e, files.content), true);
         return 1;
     }
+    Settings kept;
+    kept.textSize = static_cast<int>(screen.fontSize);
+    kept.window = window.placement();
+    if (!(kept == settings)) writeSettings(settingsFile, kept);
     return 0;
 }

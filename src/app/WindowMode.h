@@ -1,4 +1,5 @@
-// The window mode: the game in its 800 x 600 window, a frame every 1/60 second.
+// The window mode: the game in its window (800 x 600 at first, resizable), a frame every 1/60
+// second.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,11 @@
 // The 13 style colours of the white GUI, applied in their fixed order.
 void applyGameStyle();
 
-// Loads the font file at size 15, or the built-in font when the file is missing or unreadable.
-std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files);
+// Loads the font file at `size`, or the built-in font when the file is missing or unreadable.
+std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files, int size);
 
-// Opens the window and plays the story in `files` until the window is closed. Returns the
-// process exit status.
-int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed);
+// Opens the window where the settings file left it, at the text size it kept, and plays the
+// story in `files` until the window is closed; then keeps the text size and the window's place
+// in the settings file. The engine's console lines go to `console`. Returns the process exit
+// status.
+int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console);

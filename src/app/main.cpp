@@ -31,6 +31,8 @@ constexpr const char* USAGE =
     "  --seed N         seed the random source with N (0 to 4294967295), for repeatable fights\n"
     "  -v, --verbose    with --script: keep the detailed log (below info) on standard error\n"
     "                   also when it is not a terminal\n"
+    "  --log FILE       write the detailed log (and the engine's console lines) to FILE, emptied\n"
+    "                   first, instead of standard output (window) or standard error (text modes)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
+    std::optional<std::string> logFile;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help") {
@@ -104,11 +107,13 @@ int main(int argc, char** argv) {
             screen = true;
         } else if (option == "-v" || option == "--verbose") {
             verbose = true;
-        } else if (option == "--script" || option == "--seed") {
+        } else if (option == "--script" || option == "--seed" || option == "--log") {
             if (i + 1 >= argc) return usageError(option + " needs a value");
             const std::string value = argv[++i];
             if (option == "--script") {
                 script = value;
+            } else if (option == "--log") {
+                logFile = value;
             } else {
                 seed = parseSeed(value);
                 if (!seed)
@@ -128,6 +133,21 @@ int main(int argc, char** argv) {
         if (!scriptFile) return usageError("cannot read the script file '" + *script + "'");
     }
 
+    // With --log the detailed log and the console lines share one stream into the file, in the
+    // order they were written.
+    static std::ofstream logStream;  // outlives every line logged
+    std::optional<Console> logConsole;
+    if (logFile) {
+        logStream.open(*logFile, std::ios::out | std::ios::trunc);
+        if (!logStream) {
+            std::cerr << "brackenmoor: cannot write the log file '" << *logFile << "'" << std::endl;
+            return 1;
+        }
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+            "", std::make_shared<spdlog::sinks::ostream_sink_mt>(logStream)));
+        logConsole = Console(logStream);
+    }
+
     std::string whereLooked;
     const auto assetsDir = findAssetsDir(argv[0], whereLooked);
     if (!assetsDir) {
@@ -136,17 +156,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     const StoryFiles files = StoryFiles::inFolder(*assetsDir);
-    if (!terminal && !script) return runWindow(files, seed);
+    if (!terminal && !script) return runWindow(files, seed, logConsole.value_or(Console()));
 
     // Without a window the story owns standard output: the log and the engine's own console
-    // lines go to standard error. A script whose standard error is kept (not a terminal) keeps
-    // only info and above unless asked for the detailed log.
-    const bool detailed = verbose || terminal || isatty(STDERR_FILENO) != 0;
-    BufferedStandardError standardError(detailed ? spdlog::level::trace : spdlog::level::info);
+    // lines go to standard error (all of them into the log file with --log). A script whose
+    // standard error is kept (not a terminal) keeps only info and above unless asked for the
+    // detailed log.
     HeadlessOptions options;
     options.screenOnly = screen;
     options.colour = terminal && isatty(STDOUT_FILENO) != 0;
     options.seed = seed;
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
+    if (logConsole) {
+        spdlog::default_logger()->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
+        return runHeadless(files, options, commands, std::cout, *logConsole);
+    }
+    const bool detailed = verbose || terminal || isatty(STDERR_FILENO) != 0;
+    BufferedStandardError standardError(detailed ? spdlog::level::trace : spdlog::level::info);
     return runHeadless(files, options, commands, std::cout, Console(standardError.stream()));
 }

@@ -54,6 +54,7 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
     // Choose the point size whose line (ascent + descent) is `pixelSize` pixels tall, so that a
     // glyph cell is as tall as the font's base size.
     TTF_Font* ttf = nullptr;
+    int chosenPoints = 0;
     for (int points = pixelSize; points > 4; --points) {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
         if (rw == nullptr) return nullptr;
@@ -61,6 +62,7 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
         if (candidate == nullptr) return nullptr;
         if (TTF_FontHeight(candidate) <= pixelSize || points == 5) {
             ttf = candidate;
+            chosenPoints = points;
             break;
         }
         TTF_CloseFont(candidate);
@@ -69,10 +71,23 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
 
     auto font = std::unique_ptr<Font>(new Font());
     font->baseSize = pixelSize;
+    font->pointSize = chosenPoints;
     font->id_ = nextFontId++;
-    const int cellHeight = std::max(TTF_FontHeight(ttf), 1);
-    std::vector<SDL_Surface*> rendered;
+    // A glyph image from the font library is as tall as the font's line (ascent + descent) but
+    // grows where the glyph's ink reaches past it: rows are added below for a descender that
+    // passes the descent, and above (moving the baseline down) for an accent that passes the
+    // ascent. Each image goes into the atlas with its baseline on one common row, and the cell
+    // is as tall as all of them together, so every glyph's ink is drawn whole.
+    const int ascent = TTF_FontAscent(ttf);
+    const int lineHeight = std::max(TTF_FontHeight(ttf), 1);
+    struct Rendered {
+        SDL_Surface* image;
+        int rowsAbove;  // rows above the line's top
+    };
+    std::vector<Rendered> rendered;
     int atlasWidth = 0;
+    int inkAbove = 0;
+    int cellBottom = lineHeight;
     const SDL_Color white{255, 255, 255, 255};
     for (int cp = FIRST_CODEPOINT; cp < FIRST_CODEPOINT + GLYPH_COUNT; ++cp) {
         if (TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(cp)) == 0) continue;
@@ -81,28 +96,34 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
             continue;
         SDL_Surface* image = nullptr;
         if (cp != ' ') image = TTF_RenderGlyph32_Blended(ttf, static_cast<Uint32>(cp), white);
+        const int rowsAbove = std::max(0, maxy - ascent);
+        if (image != nullptr) {
+            inkAbove = std::max(inkAbove, rowsAbove);
+            cellBottom = std::max(cellBottom, image->h - rowsAbove);
+        }
         Glyph glyph;
         glyph.codepoint = cp;
         glyph.advanceX = advance;
         glyph.recWidth = image != nullptr ? image->w : advance;
-        glyph.recHeight = cellHeight;
         glyph.recX = atlasWidth;
         atlasWidth += glyph.recWidth + 1;
         font->glyphs.push_back(glyph);
-        rendered.push_back(image);
+        rendered.push_back({image, rowsAbove});
     }
     TTF_CloseFont(ttf);
 
+    const int cellHeight = inkAbove + cellBottom;
+    font->inkAbove = inkAbove;
+    for (auto& glyph : font->glyphs) glyph.recHeight = cellHeight;
     font->atlas_ =
         SDL_CreateRGBSurfaceWithFormat(0, std::max(atlasWidth, 1), cellHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(font->atlas_, nullptr, SDL_MapRGBA(font->atlas_->format, 255, 255, 255, 0));
     for (std::size_t i = 0; i < font->glyphs.size(); ++i) {
-        SDL_Surface* image = rendered[i];
+        SDL_Surface* image = rendered[i].image;
         if (image == nullptr) continue;
         SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
-        SDL_Rect target{font->glyphs[i].recX, 0, image->w, std::min(image->h, cellHeight)};
-        SDL_Rect source{0, 0, image->w, target.h};
-        SDL_BlitSurface(image, &source, font->atlas_, &target);
+        SDL_Rect target{font->glyphs[i].recX, inkAbove - rendered[i].rowsAbove, image->w, image->h};
+        SDL_BlitSurface(image, nullptr, font->atlas_, &target);
         SDL_FreeSurface(image);
     }
     font->byCodepoint_.fill(0);
@@ -177,7 +198,9 @@ void Canvas::drawGlyph(const Font& font, int glyphIndex, Vector2 position, float
     SDL_SetTextureAlphaMod(texture, color.a);
     const SDL_Rect source{glyph.recX, glyph.recY, glyph.recWidth, glyph.recHeight};
     // Whole pixels keep glyph edges identical wherever a glyph is drawn.
-    const SDL_Rect target{static_cast<int>(std::floor(position.x)), static_cast<int>(std::floor(position.y)),
+    // The cell starts `inkAbove` rows above the line's top, so that the baseline stays in place.
+    const int top = static_cast<int>(std::floor(position.y - static_cast<float>(font.inkAbove) * scale));
+    const SDL_Rect target{static_cast<int>(std::floor(position.x)), top,
                           static_cast<int>(static_cast<float>(glyph.recWidth) * scale),
                           static_cast<int>(static_cast<float>(glyph.recHeight) * scale)};
     SDL_RenderCopy(renderer_, texture, &source, &target);
@@ -242,13 +265,40 @@ bool OffscreenCanvas::saveBMP(const std::filesystem::path& path) const {
 
 // ---- Window ----
 
-bool Window::open(int width, int height, const char* title, std::string& error) {
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_SHOWN);
+namespace {
+
+// Whether a window at `placement` would show at least a corner on some display.
+bool onSomeDisplay(const WindowPlacement& placement) {
+    const SDL_Rect window{placement.x, placement.y, placement.width, placement.height};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect display;
+        SDL_Rect common;
+        if (SDL_GetDisplayUsableBounds(i, &display) == 0 && SDL_IntersectRect(&window, &display, &common) &&
+            common.w >= 64 && common.h >= 64)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Window::open(const WindowPlacement& placement, int minWidth, int minHeight, const char* title,
+                  std::string& error) {
+    windowed_ = placement;
+    windowed_.width = std::max(placement.width, minWidth);
+    windowed_.height = std::max(placement.height, minHeight);
+    if (windowed_.x != WindowPlacement::WINDOW_CENTERED && !onSomeDisplay(windowed_)) {
+        windowed_.x = WindowPlacement::WINDOW_CENTERED;
+        windowed_.y = WindowPlacement::WINDOW_CENTERED;
+    }
+    window_ = SDL_CreateWindow(
+        title, windowed_.x, windowed_.y, windowed_.width, windowed_.height,
+        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (placement.maximised ? SDL_WINDOW_MAXIMIZED : 0));
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
     }
+    SDL_SetWindowMinimumSize(window_, minWidth, minHeight);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
@@ -259,6 +309,62 @@ bool Window::open(int width, int height, const char* title, std::string& error) 
     SDL_StartTextInput();
     nextFrameAt_ = SDL_GetPerformanceCounter();
     return true;
+}
+
+void Window::toggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::notePlacement() {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    windowed_.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+}
+
+WindowPlacement Window::placement() const {
+    return windowed_;
+}
+
+bool Window::viewKey(const SDL_KeyboardEvent& key, FrameEvents& events) {
+    const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    auto view = [&](ViewKey k) {
+        events.viewKeys.push_back(k);
+        return true;
+    };
+    switch (key.keysym.sym) {
+        case SDLK_PAGEUP:
+            return view(ViewKey::PAGE_UP);
+        case SDLK_PAGEDOWN:
+            return view(ViewKey::PAGE_DOWN);
+        case SDLK_HOME:
+            return view(ViewKey::TOP);
+        case SDLK_END:
+            return view(ViewKey::BOTTOM);
+        case SDLK_F11:
+            if (key.repeat == 0) events.toggleFullScreen = true;
+            return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (!alt) return false;
+            if (key.repeat == 0) events.toggleFullScreen = true;
+            return true;
+        case SDLK_EQUALS:
+        case SDLK_PLUS:
+        case SDLK_KP_PLUS:
+            return ctrl && view(ViewKey::TEXT_LARGER);
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            return ctrl && view(ViewKey::TEXT_SMALLER);
+        case SDLK_0:
+        case SDLK_KP_0:
+            return ctrl && view(ViewKey::TEXT_DEFAULT);
+        default:
+            return false;
+    }
 }
 
 Window::~Window() {
@@ -282,6 +388,12 @@ FrameEvents Window::poll() {
                                  event.window.event == SDL_WINDOWEVENT_RESTORED;
                 break;
             case SDL_KEYDOWN:
+                if (viewKey(event.key, events)) {
+                    // A shortcut with Ctrl or Alt may still send its character as text.
+                    swallowText_ = (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+                    break;
+                }
+                swallowText_ = false;
                 switch (event.key.keysym.sym) {
                     case SDLK_ESCAPE:
                         events.quit = true;
@@ -304,10 +416,12 @@ FrameEvents Window::poll() {
                 if (event.key.keysym.sym == SDLK_SPACE) spaceHeld_ = false;
                 break;
             case SDL_TEXTINPUT:
-                events.typed += event.text.text;
+                if (!swallowText_) events.typed += event.text.text;
+                swallowText_ = false;
                 break;
             case SDL_MOUSEWHEEL:
-                events.wheel += event.wheel.preciseY;
+                ((SDL_GetModState() & KMOD_CTRL) != 0 ? events.zoomWheel : events.wheel) +=
+                    event.wheel.preciseY;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) {
@@ -327,6 +441,8 @@ FrameEvents Window::poll() {
     events.mouse = {static_cast<float>(x), static_cast<float>(y)};
     events.spaceDown = spaceHeld_;
     events.mouseDown = mouseHeld_;
+    SDL_GetRendererOutputSize(renderer_, &events.width, &events.height);
+    notePlacement();
     return events;
 }
 

@@ -12,6 +12,7 @@
 #include "util/Color.h"
 #include "util/Geometry.h"
 
+struct SDL_KeyboardEvent;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -25,7 +26,7 @@ bool initialise(bool withVideo, std::string& error);
 struct Glyph {
     int codepoint = 0;
     int advanceX = 0;                                     // pixels the pen moves after the glyph
-    int recX = 0, recY = 0, recWidth = 0, recHeight = 0;  // the glyph's image in the atlas
+    int recX = 0, recY = 0, recWidth = 0, recHeight = 0;  // the glyph's cell in the atlas
 };
 
 // A font rendered once, at load time, into an atlas of white glyphs with alpha.
@@ -42,6 +43,10 @@ class Font {
     Font& operator=(const Font&) = delete;
 
     int baseSize = 0;
+    int pointSize = 0;  // the size the font file was rendered at, chosen to fit `baseSize`
+    // Rows of the glyph cells above the line's top (ink of accents above the font's ascent); a
+    // cell also reaches below the line far enough for every descender.
+    int inkAbove = 0;
     std::vector<Glyph> glyphs;
     // Index of the glyph for `codepoint`, or of '?' when the font has none.
     int glyphIndex(int codepoint) const;
@@ -101,25 +106,52 @@ class OffscreenCanvas {
     std::unique_ptr<Canvas> canvas_;
 };
 
+// Keys that move the view or change the text size, rather than edit the text.
+enum class ViewKey {
+    PAGE_UP,       // Page Up
+    PAGE_DOWN,     // Page Down
+    TOP,           // Ctrl+Home (or Home)
+    BOTTOM,        // Ctrl+End (or End)
+    TEXT_LARGER,   // Ctrl+= or Ctrl++
+    TEXT_SMALLER,  // Ctrl+-
+    TEXT_DEFAULT,  // Ctrl+0
+};
+
 // What the keyboard and mouse did during one frame.
 struct FrameEvents {
-    bool quit = false;          // close button or Escape
-    bool enterPressed = false;  // Enter went down in this frame
-    bool spaceDown = false;     // the space bar is held
-    std::string typed;          // characters typed, UTF-8
-    int backspaces = 0;         // Backspace presses (with key repeat)
-    float wheel = 0;            // mouse wheel steps, positive away from the user
-    Vector2 mouse;              // pointer position
-    bool mouseDown = false;     // left button held
-    bool mousePressed = false;  // left button went down in this frame
-    bool exposed = false;       // the window must be drawn again (shown, uncovered, resized)
+    bool quit = false;              // close button or Escape
+    bool enterPressed = false;      // Enter went down in this frame
+    bool spaceDown = false;         // the space bar is held
+    std::string typed;              // characters typed, UTF-8
+    int backspaces = 0;             // Backspace presses (with key repeat)
+    float wheel = 0;                // mouse wheel steps, positive away from the user
+    Vector2 mouse;                  // pointer position
+    bool mouseDown = false;         // left button held
+    bool mousePressed = false;      // left button went down in this frame
+    bool exposed = false;           // the window must be drawn again (shown, uncovered, resized)
+    std::vector<ViewKey> viewKeys;  // in the order pressed
+    float zoomWheel = 0;            // mouse wheel steps with Ctrl held (not in `wheel`)
+    bool toggleFullScreen = false;  // F11 or Alt+Enter
+    int width = 0, height = 0;      // the window's drawable size
+};
+
+// Where the window is and how big (its size when not full screen); a position of
+// SDL_WINDOWPOS_CENTERED centres it.
+struct WindowPlacement {
+    int x = WINDOW_CENTERED, y = WINDOW_CENTERED;
+    int width = 800, height = 600;
+    bool maximised = false;
+    static constexpr int WINDOW_CENTERED = 0x2FFF0000;  // SDL's "centred" position
 };
 
 // The game window, its renderer, and input collected once per frame.
 class Window {
    public:
     Window() = default;
-    bool open(int width, int height, const char* title, std::string& error);
+    // Opens a resizable window at `placement` (centred when its position lies off every
+    // display), no smaller than `minWidth` x `minHeight`.
+    bool open(const WindowPlacement& placement, int minWidth, int minHeight, const char* title,
+              std::string& error);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -133,13 +165,24 @@ class Window {
     // passed, without taking the event: the next poll() collects it.
     void waitForEvent(int timeoutMs);
     SDL_Window* handle() const { return window_; }
+    // Switches between full screen (the whole desktop) and the window.
+    void toggleFullScreen();
+    // Where the window was and how big, the last time it was neither full screen nor maximised
+    // (and whether it is maximised now), to open it there next time.
+    WindowPlacement placement() const;
 
    private:
+    // Handles a key that moves the view, changes the text size or switches full screen; returns
+    // whether it was one.
+    bool viewKey(const SDL_KeyboardEvent& key, FrameEvents& events);
+    void notePlacement();
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Canvas> canvas_;
     bool spaceHeld_ = false;
     bool mouseHeld_ = false;
+    bool swallowText_ = false;  // the text of a key handled as a shortcut is not typed
+    WindowPlacement windowed_;
     std::uint64_t nextFrameAt_ = 0;
 };
 
@@ -186,13 +229,12 @@ struct ScrollPanelState {
 
 inline constexpr int SCROLL_PANEL_BORDER = 1;
 inline constexpr int SCROLL_BAR_WIDTH = 12;
-inline constexpr float SCROLL_WHEEL_SPEED = 20;
 
-// A scrollable panel, in two halves. The update applies the wheel and dragging of its scroll bar
-// to `scroll` and clamps it to the content; the drawing draws the frame and bar. Both return the
-// visible rectangle.
+// A scrollable panel, in two halves. The update applies the wheel (`wheelStep` pixels a notch)
+// and dragging of its scroll bar to `scroll` and clamps it to the content; the drawing draws the
+// frame and bar. Both return the visible rectangle.
 Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll,
-                            const ScrollPanelInput& input, ScrollPanelState& state);
+                            const ScrollPanelInput& input, ScrollPanelState& state, float wheelStep);
 Rectangle drawScrollPanel(Canvas& canvas, Rectangle bounds, Rectangle content, Vector2 scroll, Vector2 mouse,
                           const ScrollPanelState& state);
 

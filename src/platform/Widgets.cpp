@@ -80,9 +80,9 @@ PanelGeometry panelGeometry(Rectangle bounds, Rectangle content) {
 }  // namespace
 
 Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll,
-                            const ScrollPanelInput& input, ScrollPanelState& state) {
+                            const ScrollPanelInput& input, ScrollPanelState& state, float wheelStep) {
     const PanelGeometry g = panelGeometry(bounds, content);
-    if (inside(input.mouse, bounds)) scroll.y += input.wheel * SCROLL_WHEEL_SPEED;
+    if (inside(input.mouse, bounds)) scroll.y += input.wheel * wheelStep;
     if (g.hasVertical) {
         if (input.mousePressed && inside(input.mouse, g.bar)) {
             const Rectangle thumb = g.thumb(scroll);

@@ -2,6 +2,8 @@
 // scroll), then draw from what the update left.
 #include "screen/FrameLoop.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -66,42 +68,242 @@ void layOutText(const Game& game, Screen& screen) {
         height += screen.actionLogLayout.totalHeight();
     }
     screen.textHeight = height;
-    // The content follows the text: tall enough for all of it plus the scroll that hides earlier
-    // text, and never more, so it cannot grow without bound.
-    screen.panelContentRec.height =
-        std::max(PANEL_CONTENT_START_HEIGHT, static_cast<float>(height) + screen.panelRec.height +
-                                                 2 * (screen.panelRec.y + screen.textPos.y) + 22);
+    screen.hiddenEntries = std::min(screen.hiddenEntries, game.totalLog.size());
+    screen.hiddenHeight = screen.historyLayout.top(screen.hiddenEntries);
+    screen.laidOutWidth = width;
+    screen.laidOutSize = screen.fontSize;
 }
 
-// Moves the view after a move to a new place (its text starts at the top, the earlier text
-// above the view) and, while narration plays or after a command, down to the newest text.
-void scrollToNewText(const Game& game, Screen& screen) {
+// A place in the text that outlives laying it out anew: an entry, counted through the
+// history, the narration and the action log in the order they are shown, and how far down into
+// it, as a fraction of its height.
+struct TextPlace {
+    std::size_t entry = 0;
+    float fraction = 0;
+    bool known = false;  // whether this is a place at all
+};
+
+// Calls `visit` with the height of each entry shown after the history, in order, until it
+// returns true: the narration's entries (the one being revealed as far as it is), then the
+// action log's.
+template <typename Visit>
+void visitEntriesAfterHistory(const Game& game, const Screen& screen, Visit visit) {
+    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) {
+        if (visit(measureEntryHeight(screen.pen(), narration[i], textWidth(screen)))) return;
+    }
+    if (!game.narrationComplete()) {
+        visit(revealedHeight(game, screen));
+        return;
+    }
+    const LogLayoutCache& layout = screen.actionLogLayout;
+    for (std::size_t i = 0; i < game.playerActionLog().size(); ++i) {
+        if (visit(layout.top(i + 1) - layout.top(i))) return;
+    }
+}
+
+// The place at `offset` from the text's top, in the layout of the last update.
+TextPlace placeAt(const Game& game, const Screen& screen, int offset) {
+    const LogLayoutCache& history = screen.historyLayout;
+    auto fraction = [](int into, int height) {
+        return height > 0 ? static_cast<float>(into) / static_cast<float>(height) : 0.0f;
+    };
+    if (offset < screen.historyHeight) {
+        const std::size_t i = history.firstEndingBelow(std::max(offset, 0));
+        return {i, fraction(std::max(offset, 0) - history.top(i), history.top(i + 1) - history.top(i)), true};
+    }
+    TextPlace place{game.totalLog.size(), 0, true};
+    int top = screen.historyHeight;
+    visitEntriesAfterHistory(game, screen, [&](int height) {
+        if (offset < top + height) {
+            place.fraction = fraction(offset - top, height);
+            return true;
+        }
+        top += height;
+        ++place.entry;
+        return false;
+    });
+    return place;
+}
+
+// The offset of `place` from the text's top in the current layout, at the top of a line.
+int offsetOf(const Game& game, const Screen& screen, TextPlace place) {
+    const LogLayoutCache& history = screen.historyLayout;
+    int top = 0;
+    int height = 0;
+    if (place.entry < game.totalLog.size()) {
+        top = history.top(place.entry);
+        height = history.top(place.entry + 1) - top;
+    } else {
+        std::size_t entry = game.totalLog.size();
+        top = screen.historyHeight;
+        visitEntriesAfterHistory(game, screen, [&](int entryHeight) {
+            if (entry++ == place.entry) {
+                height = entryHeight;
+                return true;
+            }
+            top += entryHeight;
+            return false;
+        });
+    }
+    const float line = screen.lineHeight();
+    return top + static_cast<int>(std::round(place.fraction * static_cast<float>(height) / line) * line);
+}
+
+// Switches to the text size the zoom keys and Ctrl+wheel ask for, when a font of that size can
+// be had.
+void changeTextSize(Screen& screen, const FrameInput& input) {
+    const int size = static_cast<int>(std::lround(screen.fontSize));
+    int wanted = size;
+    for (const platform::ViewKey key : input.viewKeys) {
+        if (key == platform::ViewKey::TEXT_LARGER) wanted = stepTextSize(wanted, 1);
+        if (key == platform::ViewKey::TEXT_SMALLER) wanted = stepTextSize(wanted, -1);
+        if (key == platform::ViewKey::TEXT_DEFAULT) wanted = static_cast<int>(FONT_SIZE);
+    }
+    // A touchpad turns the wheel in fractions of a notch: whole notches count.
+    screen.zoomWheelPending += input.zoomWheel;
+    const auto notches = static_cast<int>(screen.zoomWheelPending);
+    screen.zoomWheelPending -= static_cast<float>(notches);
+    if (notches != 0) wanted = stepTextSize(wanted, notches);
+    if (wanted == size || !screen.fontAtSize) return;
+    if (const platform::Font* font = screen.fontAtSize(wanted)) {
+        screen.font = font;
+        screen.fontSize = static_cast<float>(wanted);
+    }
+}
+
+// The entries of the history, the narration and the action log: a move puts the action log's
+// last entry (the echo of the command that moved) at this index of the history.
+std::size_t entryCount(const Game& game) {
+    const std::size_t actionLog = game.playerEntity == world::NO_ENTITY ? 0 : game.playerActionLog().size();
+    return game.totalLog.size() + game.currentLocation.narrativeInDynamicStrings.size() + actionLog;
+}
+
+// Moves the view: after a move, to the new place's text (the command's echo at the top, the
+// earlier text above the view); after a new width or text size, to where it was; then by the
+// wheel, the scroll bar and the paging keys; and, when text was added, down to show it, but
+// never past the first line of what was added, so a reply taller than the panel is read from its
+// start. The view stays between the text's top and the lowest scroll.
+void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool lineEntered, int heightBefore,
+                bool wasAtBottom, TextPlace viewTop, bool firstLayout) {
     if (screen.font == nullptr) return;
+    if (firstLayout) {
+        // The window opens on the newest text.
+        screen.panelScroll.y = screen.lowestScroll();
+        heightBefore = screen.shownTo = screen.followFrom = screen.textHeight;
+    }
+    if (viewTop.known) {
+        screen.panelScroll.y =
+            wasAtBottom ? screen.lowestScroll() : -static_cast<float>(offsetOf(game, screen, viewTop));
+        heightBefore = screen.textHeight;  // the same text, laid out anew: nothing was added
+        screen.shownTo = screen.followFrom = screen.textHeight;
+    }
     if (game.placesEntered != screen.placesSeen) {
         screen.placesSeen = game.placesEntered;
-        screen.panelScroll.y = -static_cast<float>(screen.historyHeight);
+        screen.hiddenEntries = std::min(screen.entriesSeen, game.totalLog.size());
+        screen.hiddenHeight = screen.historyLayout.top(screen.hiddenEntries);
+        screen.panelScroll.y = -static_cast<float>(screen.hiddenHeight);
+        heightBefore = screen.shownTo = screen.followFrom = screen.hiddenHeight;
     }
-    const int textBottom = screen.textTop() + screen.textHeight;
-    if (static_cast<float>(textBottom) > screen.panelRec.height &&
-        (screen.followToBottom || game.currentInputState == DIALOGUE_IN_PROGRESS)) {
-        screen.panelScroll.y -= std::fabs(static_cast<float>(textBottom) - screen.panelRec.height);
-        screen.followToBottom = false;
+
+    const float lowest = screen.lowestScroll();
+    const float viewHeight = screen.panelRec.height - 2 * platform::SCROLL_PANEL_BORDER;
+    // The content is as tall as the view plus the scroll range, so the scroll bar shows where
+    // the view is in the text; it is always a little taller, so the bar is always there.
+    screen.panelContentRec.height = viewHeight + std::max(1.0f, -lowest);
+    platform::updateScrollPanel(screen.panelRec, screen.panelContentRec, screen.panelScroll, input.mouse,
+                                screen.scrollPanelState, WHEEL_LINES * screen.lineHeight());
+    const float page = viewHeight - screen.lineHeight();
+    for (const platform::ViewKey key : input.viewKeys) {
+        if (key == platform::ViewKey::PAGE_UP) screen.panelScroll.y += page;
+        if (key == platform::ViewKey::PAGE_DOWN) screen.panelScroll.y -= page;
+        if (key == platform::ViewKey::TOP) screen.panelScroll.y = 0;
+        if (key == platform::ViewKey::BOTTOM) screen.panelScroll.y = lowest;
+        screen.panelScroll.y = std::clamp(screen.panelScroll.y, lowest, 0.0f);
     }
+
+    if (screen.textHeight > heightBefore) {
+        // New text starts a new stretch to follow once the last one was shown to its end, or when
+        // the player has entered a line (which moves on from it).
+        if (lineEntered || screen.shownTo >= heightBefore) screen.followFrom = heightBefore;
+        const float target = std::max(screen.bottomScroll(), -static_cast<float>(screen.followFrom));
+        if (target < screen.panelScroll.y) screen.panelScroll.y = target;
+    }
+    screen.panelScroll.y = std::clamp(screen.panelScroll.y, lowest, 0.0f);
+    const int viewBottom = static_cast<int>(screen.panelRec.y + screen.panelRec.height) - screen.textTop();
+    screen.shownTo = std::max(screen.shownTo, std::min(viewBottom, screen.textHeight));
 }
 
 }  // namespace
+
+int stepTextSize(int size, int steps) {
+    const int count = static_cast<int>(std::size(TEXT_SIZES));
+    int index = 0;
+    if (steps > 0) {
+        // The first step above the size, then further steps.
+        while (index < count - 1 && TEXT_SIZES[index] <= size) ++index;
+        if (TEXT_SIZES[index] > size) --steps;
+    } else if (steps < 0) {
+        index = count - 1;
+        while (index > 0 && TEXT_SIZES[index] >= size) --index;
+        if (TEXT_SIZES[index] < size) ++steps;
+    } else {
+        for (int i = 1; i < count; ++i) {
+            if (std::abs(TEXT_SIZES[i] - size) < std::abs(TEXT_SIZES[index] - size)) index = i;
+        }
+    }
+    return TEXT_SIZES[std::clamp(index + steps, 0, count - 1)];
+}
+
+void layOutScreen(Screen& screen, Vector2 windowSize) {
+    screen.windowSize = windowSize;
+    const float width = std::max(windowSize.x, static_cast<float>(MIN_SCREEN_WIDTH));
+    const float height = std::max(windowSize.y, static_cast<float>(MIN_SCREEN_HEIGHT));
+    // The box holds one line with 4 pixels above and below it: 30 pixels at the default size.
+    const float boxHeight = std::floor(screen.lineHeight()) + 8;
+    screen.textInputRec = {10, height - 20 - boxHeight, width - 20, boxHeight};
+    screen.panelRec = {20, 20, width - 40, screen.textInputRec.y - 40};
+    screen.panelContentRec.x = screen.panelRec.x;
+    screen.panelContentRec.y = screen.panelRec.y;
+    screen.panelContentRec.width = screen.panelRec.width - 15;
+}
+
+float Screen::lineHeight() const {
+    return font == nullptr ? 22.0f : lineHeightOf(*font, fontSize);
+}
 
 int Screen::textTop() const {
     return static_cast<int>(static_cast<float>(static_cast<int>(panelRec.y)) + panelScroll.y +
                             static_cast<float>(static_cast<int>(textPos.y)));
 }
 
+float Screen::bottomScroll() const {
+    // Where following new text has always left the view: the text's bottom at the panel's height
+    // (510 in the 800 x 600 window) on the canvas, which leaves a margin under the last line.
+    return panelRec.height - static_cast<float>(textHeight) -
+           static_cast<float>(static_cast<int>(panelRec.y) + static_cast<int>(textPos.y));
+}
+
+float Screen::lowestScroll() const {
+    return std::min({0.0f, bottomScroll(), -static_cast<float>(hiddenHeight)});
+}
+
 void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
+    // A new window size or text size lays the text out anew: the view then keeps its bottom, or
+    // the line at its top.
+    const bool wasAtBottom = screen.panelScroll.y <= screen.lowestScroll() + 0.5f;
+    const Vector2 windowSize =
+        input.windowSize.x > 0 && input.windowSize.y > 0 ? input.windowSize : screen.windowSize;
+    TextPlace viewTop;
+    const bool mayLayOutAnew = windowSize.x != screen.windowSize.x || windowSize.y != screen.windowSize.y ||
+                               !input.viewKeys.empty() || input.zoomWheel != 0;
+    if (mayLayOutAnew && screen.font != nullptr && screen.laidOutWidth > 0)
+        viewTop = placeAt(game, screen, -static_cast<int>(screen.panelScroll.y));
+    changeTextSize(screen, input);
+    layOutScreen(screen, windowSize);
+
     std::optional<std::string> entered;
-    if (input.enterPressed && !game.shouldSetGameOver) {
-        entered = screen.inputBox.text();
-        screen.followToBottom = true;
-    }
+    if (input.enterPressed && !game.shouldSetGameOver) entered = screen.inputBox.text();
     if (stepGame(game, entered ? &*entered : nullptr)) screen.inputBox.clear();
     if (entered) screen.inputBox.clear();
 
@@ -118,11 +320,20 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     }
     advanceNarration(game, input.spaceDown);
 
+    const int heightBefore = screen.textHeight;
+    const float widthBefore = screen.laidOutWidth;
+    const float sizeBefore = screen.laidOutSize;
     layOutText(game, screen);
+    if (screen.laidOutWidth == widthBefore && screen.laidOutSize == sizeBefore) {
+        viewTop.known = false;
+    } else {
+        SPDLOG_DEBUG("The text is laid out at width {} and size {}.", screen.laidOutWidth,
+                     screen.laidOutSize);
+    }
     screen.mouse = input.mouse.mouse;
-    platform::updateScrollPanel(screen.panelRec, screen.panelContentRec, screen.panelScroll, input.mouse,
-                                screen.scrollPanelState);
-    scrollToNewText(game, screen);
+    scrollView(game, screen, input, entered.has_value(), heightBefore, wasAtBottom, viewTop,
+               widthBefore == 0);
+    screen.entriesSeen = entryCount(game);
 }
 
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas) {
@@ -135,13 +346,16 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
         platform::textBox(canvas, *screen.font, screen.textInputRec, screen.inputBox.textInput.data());
     } else {
         canvas.drawText(*screen.font, "Press SPACE to continue",
-                        {screen.textInputRec.x, screen.textInputRec.y}, FONT_SIZE, 1, GREEN);
+                        {screen.textInputRec.x, screen.textInputRec.y}, screen.fontSize, 1, GREEN);
     }
 
-    canvas.beginScissor(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.width),
-                        static_cast<int>(view.height));
+    // Text is clipped to the view less its top margin: a line that rests at the top of the view
+    // (after a move, or at the start of a long reply) shows nothing of the line above it, whose
+    // descenders would otherwise reach into the margin.
+    const int viewTop = static_cast<int>(screen.panelRec.y) + static_cast<int>(screen.textPos.y);
+    canvas.beginScissor(static_cast<int>(view.x), viewTop, static_cast<int>(view.width),
+                        static_cast<int>(view.y + view.height) - viewTop);
     const TextPen pen = screen.pen(&canvas);
-    const int viewTop = static_cast<int>(view.y);
     const int viewBottom = static_cast<int>(view.y + view.height);
     int y = screen.textTop();
     Vector2 offsets;
@@ -201,6 +415,9 @@ ScreenState screenStateOf(const Game& game, const Screen& screen) {
             screen.panelScroll.x,
             screen.panelScroll.y,
             screen.panelContentRec.height,
+            screen.fontSize,
+            screen.windowSize.x,
+            screen.windowSize.y,
             screen.scrollPanelState.dragging,
             game.shouldSetGameOver};
 }
@@ -215,9 +432,9 @@ bool changesByItself(const Game& game) {
 
 bool FrameSkipper::wouldLookTheSame(const Game& game, const Screen& screen, const FrameInput& input) {
     const bool idle = !input.enterPressed && !input.spaceDown && input.typed.empty() &&
-                      input.backspaces == 0 && input.mouse.wheel == 0 && !input.mouse.mousePressed &&
-                      !input.mouse.mouseDown && input.mouse.mouse.x == lastMouse_.x &&
-                      input.mouse.mouse.y == lastMouse_.y;
+                      input.backspaces == 0 && input.mouse.wheel == 0 && input.zoomWheel == 0 &&
+                      input.viewKeys.empty() && !input.mouse.mousePressed && !input.mouse.mouseDown &&
+                      input.mouse.mouse.x == lastMouse_.x && input.mouse.mouse.y == lastMouse_.y;
     lastMouse_ = input.mouse.mouse;
     if (!idle || !lastDrawn_) return false;
     return screenStateOf(game, screen) == *lastDrawn_;

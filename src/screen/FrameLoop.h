@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "screen/InputBox.h"
@@ -14,9 +16,20 @@
 
 class Game;
 
+// The window's size at start (its default) and the smallest it can be made.
 inline constexpr int screenWidth = 800;
 inline constexpr int screenHeight = 600;
-inline constexpr float PANEL_CONTENT_START_HEIGHT = 2400;
+inline constexpr int MIN_SCREEN_WIDTH = 480;
+inline constexpr int MIN_SCREEN_HEIGHT = 360;
+
+// The text sizes the zoom keys step through; FONT_SIZE is the default.
+inline constexpr int TEXT_SIZES[] = {9, 10, 11, 12, 13, 15, 17, 19, 21, 24, 27, 30, 34, 38, 43, 48};
+// The text size `steps` steps larger (smaller when negative) than `size`, within TEXT_SIZES; a
+// size between two steps counts the next step in the direction as the first.
+int stepTextSize(int size, int steps);
+
+// The wheel scrolls this many lines a notch.
+inline constexpr int WHEEL_LINES = 3;
 
 struct FrameInput {
     bool enterPressed = false;  // Enter went down in this frame
@@ -24,6 +37,9 @@ struct FrameInput {
     std::string typed;          // characters typed in this frame
     int backspaces = 0;
     platform::ScrollPanelInput mouse;
+    std::vector<platform::ViewKey> viewKeys;  // paging and text size keys, in the order pressed
+    float zoomWheel = 0;                      // wheel notches turned with Ctrl held
+    Vector2 windowSize{0, 0};                 // the window's size in pixels; 0 keeps the last one
 };
 
 // What the window shows beside the game: the story panel and its scroll, the input box, the
@@ -31,10 +47,16 @@ struct FrameInput {
 struct Screen {
     const platform::Font* font = nullptr;  // without a font nothing is laid out
     float fontSize = FONT_SIZE;
+    // The font at another text size, for the zoom keys (null: that size cannot be had). Without
+    // it the text size stays as it is.
+    std::function<const platform::Font*(int size)> fontAtSize;
+    float zoomWheelPending = 0;  // Ctrl+wheel turned by less than a notch so far
 
+    // The layout of the window: set from its size and the text size by layOutScreen.
+    Vector2 windowSize{screenWidth, screenHeight};
     Rectangle textInputRec{10, 550, 780, 30};
     Rectangle panelRec{20, 20, 760, screenHeight - 3 * 30};
-    Rectangle panelContentRec{20, 20, 745, PANEL_CONTENT_START_HEIGHT};
+    Rectangle panelContentRec{20, 20, 745, 2400};
     Vector2 panelScroll{99, 0};
     Vector2 textPos{10, 10};
     platform::ScrollPanelState scrollPanelState;
@@ -46,20 +68,39 @@ struct Screen {
     bool keepLayouts = true;
     LogLayoutCache historyLayout;
     LogLayoutCache actionLogLayout;
-    // Heights laid out in the last update: the history, and all the text.
+    // Laid out in the last update: the history's height, all the text's height, and the width
+    // and size they were laid out at.
     int historyHeight = 0;
     int textHeight = 0;
+    float laidOutWidth = 0;
+    float laidOutSize = 0;
 
     // The space bar has been held since the narration was playing: its key repeat is not typing.
     bool spaceHeldSinceNarration = false;
-    // What the screen has seen of the game, to follow new text.
+
+    // What the screen has seen of the game, to follow new text. Offsets are from the top of the
+    // text (the history's first line).
     std::uint64_t placesSeen = 0;
-    bool followToBottom = false;
+    std::size_t entriesSeen = 0;    // history, narration and action log entries after the last update
+    std::size_t hiddenEntries = 0;  // history entries that the last move hid above the view
+    int hiddenHeight = 0;           // their height
+    int shownTo = 0;                // how far down the view has shown the text
+    int followFrom = 0;             // the first line of the newest text: following never passes it
 
     TextPen pen(platform::Canvas* canvas = nullptr) const { return {font, canvas, fontSize}; }
+    float lineHeight() const;
     // The top of the text (the history's first line) on the canvas.
     int textTop() const;
+    // The scroll that puts the text's last line at the bottom of the panel.
+    float bottomScroll() const;
+    // The scroll furthest down the view may go: the last line at the bottom, or the new place's
+    // text at the top after a move.
+    float lowestScroll() const;
 };
+
+// Places the panel and the input box in a window of the given size, for the screen's text size:
+// the panel keeps its margins, the box (one line tall) stays at the bottom.
+void layOutScreen(Screen& screen, Vector2 windowSize);
 
 // The update half of a frame.
 void updateFrame(Game& game, Screen& screen, const FrameInput& input);
@@ -77,7 +118,7 @@ struct ScreenState {
     std::size_t historySize, actionSize, narrationSize, narrationIndex;
     int revealed;
     std::string locationID, typed;
-    float scrollX, scrollY, contentHeight;
+    float scrollX, scrollY, contentHeight, fontSize, windowWidth, windowHeight;
     bool dragging, gameOver;
     bool operator==(const ScreenState&) const = default;
 };

@@ -26,7 +26,7 @@ Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const
     float textOffsetY = 0;
     float textOffsetX = 0;
     const float scaleFactor = fontSize / static_cast<float>(font.baseSize);
-    const float lineHeight = static_cast<float>(font.baseSize + font.baseSize / 2) * scaleFactor;
+    const float lineHeight = lineHeightOf(font, fontSize);
     const float glyphHeight = static_cast<float>(font.baseSize) * scaleFactor;
     int state = wordWrap ? MEASURE_STATE : DRAW_STATE;
     int startLine = -1;
@@ -166,6 +166,11 @@ Vector2 DrawTextBoxed(platform::Canvas* canvas, const platform::Font& font, cons
                       float fontSize, float spacing, bool wordWrap, Color tint) {
     return DrawTextBoxedSelectable(canvas, font, text, rec, fontSize, spacing, wordWrap, tint, 0, 0, WHITE,
                                    WHITE);
+}
+
+float lineHeightOf(const platform::Font& font, float fontSize) {
+    return static_cast<float>(font.baseSize + font.baseSize / 2) *
+           (fontSize / static_cast<float>(font.baseSize));
 }
 
 void drawTextNextLineSubStr(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,

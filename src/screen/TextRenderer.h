@@ -15,6 +15,10 @@ struct TextPen {
     float fontSize = FONT_SIZE;
 };
 
+// The distance between lines of text drawn with `font` at `fontSize`: one and a half times the
+// font's size, in whole pixels at the font's own size (22 at 15).
+float lineHeightOf(const platform::Font& font, float fontSize);
+
 // Draws the whole entry word-wrapped inside `drawRect` from its top-left corner; sets
 // `textOffsetsToUpdate` to the offsets where drawing ended (y = height used).
 void drawTextNextLine(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,

@@ -50,6 +50,8 @@ wait_for "the virtual X server did not start" test -s "$work/display"
 export DISPLAY=":$(head -1 "$work/display")"
 
 cd "$work"
+# The settings file (text size, window size and place) goes into the test's own folder.
+export XDG_CONFIG_HOME="$work/config"
 SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
 game_pid=$!
 
@@ -63,6 +65,23 @@ count_colour() {
 # shows NAME X Y W H COLOUR OP N: takes the screenshot NAME and compares the count of COLOUR in
 # the region with N (OP is -eq, -gt, ...).
 shows() { shot "$1" && [ "$(count_colour "$@")" "$7" "$8" ]; }
+# ink NAME X Y W H: the pixels of the region that are not the panel's white.
+ink() { echo $(($4 * $5 - $(count_colour "$1" "$2" "$3" "$4" "$5" 'rgb(255,255,255)'))); }
+# bounds NAME X Y W H COLOUR: the box around the pixels of COLOUR in the region, as W H X Y.
+bounds() {
+  local box
+  box=$(convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill black +opaque "$6" -fill white -opaque "$6" \
+    -format '%@' info:)
+  echo "$box" | tr 'x+' '  '
+}
+# ink_bottom NAME X Y W H: the row under the lowest ink in a region of the white panel, counted
+# from the region's top.
+ink_bottom() {
+  local box
+  box=$(convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz 30% -format '%@' info: | tr 'x+' '  ')
+  read -r _ height _ top <<< "$box"
+  echo $((top + height))
+}
 
 prompt=(10 550 220 16 'rgb(0,228,48)')  # "Press SPACE to continue", bottom left
 # The input box (its left edge at x 10) draws the typed text from 4 px in and a 2 px cursor 1 px
@@ -135,6 +154,12 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 narrate narrated waits
 wait_for "narrated: the coloured word is not drawn" shows narrated 30 30 400 22 'rgb(170,34,34)' -gt 4
+# Glyphs are drawn whole: the ink of "Light comes from the" (the second line) reaches three rows
+# further below its line's top than that of "You wake in a cold" (the first, no descenders): the
+# tail of the g.
+plain=$(ink_bottom narrated 30 30 170 22)
+descending=$(ink_bottom narrated 30 52 170 22)
+[ $((descending - plain)) -ge 3 ] || fail "the descender of the g is cut off ($plain, $descending)"
 
 type_into_box look
 wait_for "typed text is not shown in the box" shows typed 10 550 300 30 "$typed_colour" -gt 20
@@ -145,6 +170,27 @@ shot looked
 enter help
 wait_for "help was not handled" logged 'Processing player command with ID: HELP'
 wait_for "help's red command names are not shown" shows help 20 20 760 510 'rgb(230,41,55)' -gt 20
+# Help is taller than the panel: it opens at its start, the echo ">help" on the view's first line.
+wait_for "after help the echo >help is not at the top" shows help 30 30 200 22 'rgb(0,228,48)' -gt 10
+
+# The wheel stops at the last line: turned far down, the last line sits at the bottom of the
+# panel (ink in its band from 488 to 510, none in the margin under it), and more turns keep it
+# there.
+at_bottom() { shot "$1" && [ "$(ink "$1" 30 488 700 22)" -gt 20 ] && [ "$(ink "$1" 30 511 700 17)" -eq 0 ]; }
+xdotool mousemove --window "$window" 400 300
+xdotool click --repeat 30 --delay 10 5
+wait_for "the wheel did not stop at the last line" at_bottom wheeled
+xdotool click --repeat 10 --delay 10 5
+wait_for "more turns of the wheel moved the text out of view" at_bottom wheeled_more
+# Page Up moves the view up by a panel less a line: the margin under the last line fills.
+paged() { shot "$1" && [ "$(ink "$1" 30 511 700 17)" -gt 0 ]; }
+xdotool key Prior
+wait_for "Page Up did not move the view" paged paged_up
+# A reply that lands below the view comes into view: the echo ">look" and its one-line reply are
+# the last two lines.
+enter look
+wait_for "the reply to look below the view did not come into view" shows reply_in_view 30 466 200 22 \
+  'rgb(0,228,48)' -gt 10
 
 enter i
 wait_for "inventory" logged 'Got player inventory string a) Lamp b) Iron key '
@@ -165,12 +211,49 @@ wait_for "the game over" logged 'Setting ending type FREE to true'
 wait_for "the save file" grep -q '"FREE": true' "$work/assets/save.json"
 narrate ended waits
 
-xdotool key Escape
-game_running() { kill -0 "$game_pid" 2>/dev/null; }
-game_gone() { ! game_running; }
-pid=$game_pid
-game_pid=""  # its exit is what is awaited now
-wait_for "Escape did not end the game" game_gone
-wait $pid || fail "the game exited with an error"
+# A resizable window: made 560 x 420, the text is laid out again at the new width (the panel's
+# 520 less its frame, scroll bar and margin) and the box, with its cursor, moves to the bottom.
+xdotool windowsize "$window" 560 420
+wait_for "the text was not laid out at the new width" logged 'The text is laid out at width 502 and size 15'
+wait_for "the box did not follow the window" shows resized 10 370 100 30 "$typed_colour" -gt 5
+# Ctrl+= makes the text larger: the box's cursor, as tall as the text plus 4 pixels, grows from
+# 19 rows to 21.
+cursor_height() { shot "$1" && read -r _ height _ _ <<< "$(bounds "$1" 0 300 560 120 "$typed_colour")" && [ "$height" "$2" "$3" ]; }
+wait_for "the cursor is not 19 rows tall at size 15" cursor_height unzoomed -eq 19
+xdotool key ctrl+equal
+wait_for "Ctrl+= did not make the text larger" cursor_height zoomed -eq 21
+wait_for "Ctrl+= did not lay the text out again" logged 'The text is laid out at width 502 and size 17'
+
+game_gone_pid() { ! kill -0 "$1" 2>/dev/null; }
+# quit NAME: Escape ends the game and it exits without an error.
+quit() {
+  xdotool key Escape
+  local pid=$game_pid
+  game_pid=""  # its exit is what is awaited now
+  wait_for "$1: Escape did not end the game" game_gone_pid "$pid"
+  wait "$pid" || fail "$1: the game exited with an error"
+}
+quit "first start"
+settings=$work/config/brackenmoor/settings.json
+grep -q '"textSize": 17' "$settings" || fail "the text size is not kept in $settings"
+grep -q '"width": 560' "$settings" || fail "the window's width is not kept in $settings"
+
+# A second start opens at the kept size, in the kept window, and with --log the detailed log goes
+# to the file, not to standard output.
+SDL_VIDEODRIVER=x11 "$binary" --log "$work/second.log" > "$work/second.out" 2>&1 &
+game_pid=$!
+find_new_window() { find_window && xdotool getwindowgeometry "$window" | grep -q 'Geometry: 560x420'; }
+wait_for "the second start did not open the kept 560 x 420 window" find_new_window
+# The prompt "Press SPACE to continue" is drawn at the text size: taller than at the first start.
+prompt_height() {
+  read -r _ height _ _ <<< "$(bounds "$1" "${@:2:4}" 'rgb(0,228,48)')"
+  echo "$height"
+}
+first_prompt=$(prompt_height start 10 545 300 30)
+taller_prompt() { shot second_start && [ "$(prompt_height second_start 0 300 560 120)" -gt "$first_prompt" ]; }
+wait_for "the second start is not at the kept text size" taller_prompt
+wait_for "--log: the log file has no log lines" grep -q 'Instantiating' "$work/second.log"
+! grep -q 'Instantiating' "$work/second.out" || fail "--log: the log still went to standard output"
+quit "second start"
 keep_shots
 echo "PASS"

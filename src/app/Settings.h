@@ -1,0 +1,27 @@
+// The player's settings, kept between runs in a small file in the user's configuration folder:
+// the text size and where the window was and how big.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/Platform.h"
+#include "screen/TextRenderer.h"
+
+struct Settings {
+    int textSize = static_cast<int>(FONT_SIZE);
+    platform::WindowPlacement window;
+    bool operator==(const Settings&) const;
+};
+
+// The settings file: settings.json in $XDG_CONFIG_HOME/brackenmoor/ when that variable holds an
+// absolute path, else in ~/.config/brackenmoor/; empty when no home folder is known either.
+std::filesystem::path settingsPath();
+
+// Reads the settings file. A missing file gives the defaults; so does a file that is not JSON,
+// and a value that is missing, of the wrong type or out of range gives its default: a settings
+// file never stops the game. A text size between two steps is taken to the nearest step.
+Settings readSettings(const std::filesystem::path& path);
+
+// Writes the settings file atomically, creating its folder. Returns false (and logs why) when it
+// could not be written; the old file is then untouched.
+bool writeSettings(const std::filesystem::path& path, const Settings& settings);
