@@ -67,8 +67,7 @@ void BM_FrameWithHistory(benchmark::State& state) {
     game->totalLog.reserve(static_cast<std::size_t>(entries));
     for (int i = 0; i < entries; ++i) game->totalLog.emplace_back(historyText(i));
     // Reveal the narration and follow the text to the bottom, as in play.
-    for (int i = 0; i < 200; ++i)
-        runFrame(*game, screen, FrameInput{false, true, "", 0, {}}, &picture.canvas());
+    for (int i = 0; i < 200; ++i) runFrame(*game, screen, FrameInput{{}, true, {}}, &picture.canvas());
     for (auto _ : state) runFrame(*game, screen, FrameInput{}, &picture.canvas());
     state.counters["resident_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
 }
@@ -103,7 +102,7 @@ void BM_IdleFrameWhileReading(benchmark::State& state) {
             skipper.noteDrawn(*game, screen);
         }
     };
-    for (int i = 0; i < 200; ++i) windowFrame(FrameInput{false, true, "", 0, {}});
+    for (int i = 0; i < 200; ++i) windowFrame(FrameInput{{}, true, {}});
     windowFrame(FrameInput{});
     for (auto _ : state) windowFrame(FrameInput{});
 }

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/GameStart.h"
+#include "app/History.h"
 #include "content/ContentLoader.h"
 #include "screen/FrameLoop.h"
 
@@ -83,6 +84,13 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
     if (game == nullptr) return 1;
     Screen screen;
     screen.font = font.get();
+    screen.clipboard = {platform::clipboardText, platform::setClipboardText};
+    std::optional<HistoryFile> historyFile;
+    if (const auto path = historyFilePath()) {
+        historyFile.emplace(*path);
+        screen.history = CommandHistory(historyFile->read());
+    }
+    std::uint64_t historyWritten = screen.history.changes();
     FrameSkipper skipper;
     FrameCounter counter;
     try {
@@ -91,12 +99,15 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
             const platform::FrameEvents events = window.poll();
             if (events.quit) break;
             FrameInput input;
-            input.enterPressed = events.enterPressed;
+            input.keys = events.keys;
             input.spaceDown = events.spaceDown;
-            input.typed = events.typed;
-            input.backspaces = events.backspaces;
-            input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
+            input.mouse = {events.wheel,        events.mouse,     events.mouseDown,
+                           events.mousePressed, events.pressedAt, events.clicks};
             updateFrame(*game, screen, input);
+            if (historyFile && screen.history.changes() != historyWritten) {
+                historyFile->write(screen.history.lines());
+                historyWritten = screen.history.changes();
+            }
             const bool skipped = !events.exposed && skipper.wouldLookTheSame(*game, screen, input);
             if (!skipped) {
                 drawFrame(*game, screen, window.canvas());
@@ -107,7 +118,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
             const int untilReport = counter.reportWhenDue();
             spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
             // A skipped frame with nothing moving: the next picture can only come from an event.
-            if (skipped && !changesByItself(*game)) {
+            if (skipped && !changesByItself(*game, screen)) {
                 window.waitForEvent(untilReport);
             } else {
                 window.waitForNextFrame(60);

@@ -1,17 +1,14 @@
 // Save file: reading at start-up, the game-over step, and safe writing.
 #include "game/SaveFile.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 
 #include "game/Game.h"
+#include "util/SafeFile.h"
 
 void readSaveRecord(Game& game) {
     auto& saveRecord = game.saveRecord;
@@ -45,23 +42,17 @@ namespace {
 
 // Moves an unreadable save file out of the way under a name that does not exist yet.
 bool setAsideUnreadableSaveFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::path aside = path;
-    aside += ".unreadable";
-    for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
-        aside = path;
-        aside += fmt::format(".unreadable.{}", n);
-    }
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
+    std::string error;
+    const auto aside = setFileAside(path, error);
+    if (!aside) {
         SPDLOG_ERROR(
             "Save file {} could not be read and could not be moved aside ({}); it is left as it is and "
             "no new save file is written.",
-            path.string(), ec.message());
+            path.string(), error);
         return false;
     }
     SPDLOG_ERROR("Save file {} could not be read; it was moved aside to {} and a new one is written.",
-                 path.string(), aside.string());
+                 path.string(), aside->string());
     return true;
 }
 
@@ -82,43 +73,10 @@ std::string gameOverLine(int endings, int total) {
 }  // namespace
 
 bool writeSaveFileAtomically(const std::filesystem::path& path, const nlohmann::json& record) {
-    const std::string text = formatSaveRecord(record);
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        SPDLOG_ERROR("Can't write save file {}: {}", temporary.string(), std::strerror(errno));
-        return false;
-    }
-    std::size_t written = 0;
-    bool ok = true;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const int writeErrno = errno;
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        SPDLOG_ERROR("Can't write save file {}: {}; the previous file is unchanged.", path.string(),
-                     std::strerror(errno ? errno : writeErrno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd =
-        ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    std::string error;
+    if (writeFileAtomically(path, formatSaveRecord(record), error)) return true;
+    SPDLOG_ERROR("Can't write save file {}: {}; the previous file is unchanged.", path.string(), error);
+    return false;
 }
 
 void runGameOverStep(Game& game) {

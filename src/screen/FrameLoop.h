@@ -1,15 +1,19 @@
-// One frame on screen: first the update (the game's step, the input box, the reveal, the text's
-// layout and the scroll that follows new text), then the drawing, which reads the game and the
+// One frame on screen: first the update (the keys in the order they came: editing the input box,
+// the game's step for each entered line, copy and paste; the reveal, the text's layout, the scroll
+// that follows new text, the mouse's selection), then the drawing, which reads the game and the
 // screen and changes neither.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "screen/InputBox.h"
 #include "screen/LogLayout.h"
+#include "screen/Selection.h"
 #include "screen/TextRenderer.h"
 
 class Game;
@@ -19,12 +23,23 @@ inline constexpr int screenHeight = 600;
 inline constexpr float PANEL_CONTENT_START_HEIGHT = 2400;
 
 struct FrameInput {
-    bool enterPressed = false;  // Enter went down in this frame
-    bool spaceDown = false;     // the space bar is held
-    std::string typed;          // characters typed in this frame
-    int backspaces = 0;
+    std::vector<platform::InputEvent> keys;  // keys and typed text, in the order they came
+    bool spaceDown = false;                  // the space bar is held
     platform::ScrollPanelInput mouse;
 };
+
+// The system clipboard as the frame uses it; without the functions (tests, no window) copying and
+// pasting do nothing.
+struct ClipboardAccess {
+    std::function<std::string()> read;
+    std::function<void(const std::string&)> write;
+};
+
+// Behind the panel's selected text.
+inline constexpr Color SELECTION_BACKGROUND{173, 214, 255, 255};
+
+// How long the input box's border shows that a character was refused, in frames.
+inline constexpr int REFUSED_FLASH_FRAMES = 15;
 
 // What the window shows beside the game: the story panel and its scroll, the input box, the
 // kept layouts of the logs, the font.
@@ -40,6 +55,13 @@ struct Screen {
     platform::ScrollPanelState scrollPanelState;
     Vector2 mouse{-1, -1};
     InputBox inputBox;
+    CommandHistory history;
+    ClipboardAccess clipboard;
+    // Where the box's text and caret go (laid out in the update), and the frames left of the
+    // refused-character flash.
+    platform::TextBoxView inputView;
+    int refusedFrames = 0;
+    PanelSelection selection;
 
     // Whether finished entries keep their layout between frames (the default). Without, every
     // frame lays out and draws every entry afresh; tests compare the two.
@@ -50,16 +72,23 @@ struct Screen {
     int historyHeight = 0;
     int textHeight = 0;
 
-    // The space bar has been held since the narration was playing: its key repeat is not typing.
-    bool spaceHeldSinceNarration = false;
     // What the screen has seen of the game, to follow new text.
     std::uint64_t placesSeen = 0;
     bool followToBottom = false;
 
     TextPen pen(platform::Canvas* canvas = nullptr) const { return {font, canvas, fontSize}; }
-    // The top of the text (the history's first line) on the canvas.
+    // The top of the text (the history's first line) on the canvas, its left edge and the width
+    // it is laid out at.
     int textTop() const;
+    float textLeft() const;
+    float textWidth() const;
 };
+
+// The entries of the narration laid out in full: all before the one being revealed, and that one
+// too once it is shown whole.
+std::size_t wholeNarrationEntries(const Game& game);
+// Whether the action log is on screen: once the narration is complete.
+bool actionLogShown(const Game& game);
 
 // The update half of a frame.
 void updateFrame(Game& game, Screen& screen, const FrameInput& input);
@@ -77,16 +106,18 @@ struct ScreenState {
     std::size_t historySize, actionSize, narrationSize, narrationIndex;
     int revealed;
     std::string locationID, typed;
-    float scrollX, scrollY, contentHeight;
-    bool dragging, gameOver;
+    std::size_t caret;
+    float scrollX, scrollY, contentHeight, inputScrollX;
+    bool dragging, gameOver, refused;
+    PanelSelection selection;
     bool operator==(const ScreenState&) const = default;
 };
 ScreenState screenStateOf(const Game& game, const Screen& screen);
 
 // Whether the screen can change with no input at all: while a narration entry is being revealed
-// (it grows every frame) or the game is about to end. Otherwise the window may sleep until an
-// event comes.
-bool changesByItself(const Game& game);
+// (it grows every frame), the game is about to end or the input box's border flashes. Otherwise
+// the window may sleep until an event comes.
+bool changesByItself(const Game& game, const Screen& screen);
 
 // Decides which frames the window draws: a frame whose input was idle (no key, no wheel, no
 // click, the mouse still) and whose state after the update equals the last drawn one would draw

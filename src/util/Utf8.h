@@ -1,6 +1,8 @@
-// UTF-8 decoding as the text drawing needs it: a malformed or cut-off sequence reads as '?'.
+// UTF-8 as the text drawing and typing need it: decoding (a malformed or cut-off sequence reads
+// as '?'), and keeping only printable characters.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Decodes the character that starts at byte `i` of `text`; `bytes` receives its length. A byte
@@ -31,4 +33,25 @@ inline int decodeCodepoint(std::string_view text, std::size_t i, int& bytes) {
                                 (at(3) & 0x3Fu));
     }
     return '?';
+}
+
+// Whether the character `codepoint` is a control character (C0, DEL or C1).
+inline bool isControlCharacter(int codepoint) {
+    return codepoint < 0x20 || (codepoint >= 0x7F && codepoint <= 0x9F);
+}
+
+// `text` without its control characters and without bytes that do not start a well-formed
+// UTF-8 sequence.
+inline std::string printableText(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        int bytes = 1;
+        const int codepoint = decodeCodepoint(text, i, bytes);
+        const bool malformed = codepoint == '?' && text[i] != '?';
+        if (!malformed && !isControlCharacter(codepoint))
+            kept.append(text.substr(i, static_cast<std::size_t>(bytes)));
+        i += static_cast<std::size_t>(bytes);
+    }
+    return kept;
 }
