@@ -263,6 +263,11 @@ TEST_F(SelectionTest, DraggingSelectsAndCtrlCCopiesOneLinePerEntry) {
     EXPECT_EQ(clipboard, "comes from the north.\n>look\nDrips");
     drag(over(1, 6), {screen.textLeft() + 400, 520});  // past the text's end
     EXPECT_EQ(copied(), "comes from the north.\n>look\nDrips fall from the roof.");
+    // A drag and Ctrl+C that reach the game in the same frame: the copy takes the new selection.
+    FrameInput quick = keys({ctrl('c')});
+    quick.mouse = {0, over(0, 8), false, true, over(0, 0), 1};
+    frame(quick);
+    EXPECT_EQ(clipboard, "You wake");
 }
 
 TEST_F(SelectionTest, DoubleClickSelectsAWordTripleClickAnEntry) {

@@ -138,6 +138,9 @@ float Screen::textWidth() const {
 
 void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     if (screen.refusedFrames > 0) --screen.refusedFrames;
+    // The mouse selects what the last frame showed, before this frame's keys (Ctrl+C among them)
+    // change anything.
+    if (screen.font != nullptr) updateSelection(game, screen, input.mouse, screen.panelView);
     if (game.shouldSetGameOver) {
         // The game-over step takes the frame; a line being typed is discarded.
         stepGame(game, nullptr);
@@ -153,9 +156,9 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     layOutText(game, screen);
     layOutInputBox(screen);
     screen.mouse = input.mouse.mouse;
-    const Rectangle view = platform::updateScrollPanel(
-        screen.panelRec, screen.panelContentRec, screen.panelScroll, input.mouse, screen.scrollPanelState);
-    if (screen.font != nullptr) updateSelection(game, screen, input.mouse, view);
+    screen.panelView = platform::updateScrollPanel(screen.panelRec, screen.panelContentRec,
+                                                   screen.panelScroll, input.mouse, screen.scrollPanelState);
+    dropStaleSelection(game, screen.selection);
     scrollToNewText(game, screen);
 }
 

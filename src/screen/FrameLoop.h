@@ -53,6 +53,7 @@ struct Screen {
     Vector2 panelScroll{99, 0};
     Vector2 textPos{10, 10};
     platform::ScrollPanelState scrollPanelState;
+    Rectangle panelView{};  // the panel's visible part, as the last update left it
     Vector2 mouse{-1, -1};
     InputBox inputBox;
     CommandHistory history;

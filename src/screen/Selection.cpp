@@ -139,11 +139,7 @@ TextPoint textPointAt(const Game& game, const Screen& screen, Vector2 at) {
 void updateSelection(const Game& game, Screen& screen, const platform::ScrollPanelInput& mouse,
                      Rectangle view) {
     PanelSelection& selection = screen.selection;
-    const PanelEntriesKey key = entriesKey(game);
-    if (selection.madeOn != key) {
-        selection = {};
-        selection.madeOn = key;
-    }
+    dropStaleSelection(game, selection);
     const Vector2 p = mouse.pressedAt;
     if (mouse.mousePressed && p.x >= view.x && p.x < view.x + view.width && p.y >= view.y &&
         p.y < view.y + view.height) {
@@ -169,6 +165,14 @@ void updateSelection(const Game& game, Screen& screen, const platform::ScrollPan
     if (selection.dragging) {
         selection.extent = textPointAt(game, screen, mouse.mouse);
         selection.dragging = mouse.mouseDown;
+    }
+}
+
+void dropStaleSelection(const Game& game, PanelSelection& selection) {
+    const PanelEntriesKey key = entriesKey(game);
+    if (selection.madeOn != key) {
+        selection = {};
+        selection.madeOn = key;
     }
 }
 

@@ -53,12 +53,15 @@ ByteRange selectedBytes(const PanelSelection& selection, std::size_t entry, std:
 // start when above it), as laid out in the last update.
 TextPoint textPointAt(const Game& game, const Screen& screen, Vector2 at);
 
-// Follows the mouse: a press on the panel's text starts a selection there (a double click selects
-// the word, a triple click the whole entry), dragging moves its extent; a selection whose entries
-// have changed is dropped.
-// `view` is the panel's visible part: presses elsewhere (the scroll bar) do not select.
+// Follows the mouse over the text as the last update laid it out: a press on the panel's text
+// starts a selection there (a double click selects the word, a triple click the whole entry),
+// dragging moves its extent. `view` is the panel's visible part: presses elsewhere (the scroll
+// bar) do not select.
 void updateSelection(const Game& game, Screen& screen, const platform::ScrollPanelInput& mouse,
                      Rectangle view);
+
+// Drops a selection made on other entries than the panel now shows.
+void dropStaleSelection(const Game& game, PanelSelection& selection);
 
 // The selected text as plain text: the selected part of each entry, one line per entry.
 std::string selectedText(const Game& game, const Screen& screen);
