@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# End to end: the real game in a real window on a virtual X server, real key presses, screenshots.
+# End to end: the real game in a real window on a virtual X server, real key presses and mouse
+# drags, screenshots, the clipboard read and filled with xclip.
 # usage: window_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
 #
 # Nothing here waits a fixed time: every step polls the game's log (its standard output, captured
 # in game.log) or fresh screenshots until what it waits for shows, and fails naming the step when
 # it has not shown within WINDOW_TEST_STEP_TIMEOUT seconds (default 20). A loaded machine makes
-# the test slower, not red.
+# the test slower, not red. The one fixed time is how long the space bar is held on a return
+# visit: the time a player holds it, not a wait for the game.
 set -euo pipefail
 binary=$1
 fixtures=$2
