@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick python3 python3-fastjsonschema
+  xvfb xauth xdotool xclip imagemagick python3 python3-fastjsonschema
 )
 
 missing=()

@@ -10,30 +10,36 @@
 #include "screen/FrameLoop.h"
 
 using nlohmann::json;
+using platform::InputEvent;
+using platform::InputKey;
 
 namespace {
 
+InputEvent typed(const std::string& text) {
+    return {InputKey::TEXT, text, 0, false, false};
+}
+InputEvent press(InputKey key) {
+    return {key, {}, 0, false, false};
+}
+InputEvent ctrl(char letter) {
+    return {InputKey::LETTER, {}, letter, true, false};
+}
+// A frame's input: its keys in order, and whether the space bar is held.
+FrameInput keys(std::vector<InputEvent> events, bool space = false) {
+    FrameInput input;
+    input.keys = std::move(events);
+    input.spaceDown = space;
+    return input;
+}
 // Frame inputs by what the player does in the frame.
 FrameInput spaceHeld(bool held = true) {
-    FrameInput input;
-    input.spaceDown = held;
-    return input;
+    return keys({}, held);
 }
 FrameInput typing(const std::string& text, bool spaceDown = false) {
-    FrameInput input;
-    input.typed = text;
-    input.spaceDown = spaceDown;
-    return input;
-}
-FrameInput backspaces(int count) {
-    FrameInput input;
-    input.backspaces = count;
-    return input;
+    return keys({typed(text)}, spaceDown);
 }
 FrameInput enterKey() {
-    FrameInput input;
-    input.enterPressed = true;
-    return input;
+    return keys({press(InputKey::ENTER)});
 }
 FrameInput wheel(float notches, Vector2 at = {200, 100}) {
     FrameInput input;
@@ -99,15 +105,12 @@ class FrameTest : public testing::Test {
     }
     void frame(const FrameInput& input = {}) { runFrame(*game, screen, input, canvas); }
     void frames(int n, bool space = false) {
-        for (int i = 0; i < n; ++i) frame(spaceHeld(space));
+        for (int i = 0; i < n; ++i) frame(keys({}, space));
     }
-    void setBox(const std::string& line) {
-        screen.inputBox.clear();
-        std::copy(line.begin(), line.end(), screen.inputBox.textInput.begin());
-    }
+    void setBox(const std::string& line) { screen.inputBox.setText(line); }
     void enter(const std::string& line) {
         setBox(line);
-        frame(enterKey());
+        frame(keys({press(InputKey::ENTER)}));
     }
     std::string box() const { return screen.inputBox.text(); }
     int revealCounter() const { return game->textAnimFrameCounter; }
@@ -139,19 +142,254 @@ TEST_F(FrameTest, HeldSpaceMovesToTheNextEntryInTheSameFrame) {
 TEST_F(FrameTest, LastEntryCompleteHandsOverToTheInputBox) {
     frames(400, true);
     EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
-    frame(typing("look"));
+    frame(keys({typed("look")}));
     EXPECT_EQ(box(), "look");
-    frame(backspaces(1));
+    frame(keys({press(InputKey::BACKSPACE)}));
     EXPECT_EQ(box(), "loo");
 }
 
-TEST_F(FrameTest, SpaceHeldToContinueDoesNotTypeIntoTheBox) {
-    for (int i = 0; i < 400; ++i) frame(typing(" ", true));  // key repeat types spaces
+TEST_F(FrameTest, SpaceHeldThroughAReturnVisitTypesNothing) {
+    frames(400, true);
+    enter("north");
+    frames(400, true);
+    enter("south");  // back to the cave, whose text shows at once
+    // The held space bar's key repeat types a space in every frame, also in the one it is let go.
+    for (int i = 0; i < 200; ++i) frame(keys({typed(" ")}, true));
     EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
+    frame(keys({typed(" ")}));
     EXPECT_EQ(box(), "");
-    frame(spaceHeld(false));          // released
-    frame(typing("go north", true));  // a space typed on purpose counts
-    EXPECT_EQ(box(), "go north");
+    frame(keys({typed("look"), press(InputKey::ENTER)}));
+    const auto log = texts(game->playerActionLog());
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{">look", "Drips fall from the roof."}));
+}
+
+TEST_F(FrameTest, TheLineIsTrimmedBeforeItIsEchoedAndRead) {
+    frames(400, true);
+    frame(keys({typed("look   "), press(InputKey::HOME), typed(" "), press(InputKey::ENTER)}));
+    EXPECT_EQ(texts(game->playerActionLog()),
+              (std::vector<std::string>{">look", "Drips fall from the roof."}));
+}
+
+TEST_F(FrameTest, KeysOfAFrameAreHandledInTheOrderTheyCame) {
+    frames(400, true);
+    // Fast typing: several lines and the start of the next one in a single frame.
+    frame(keys({typed("lo"), typed("ok"), press(InputKey::ENTER), typed("l"), typed("ook"),
+                press(InputKey::ENTER), press(InputKey::ENTER), typed("no")}));
+    EXPECT_EQ(texts(game->playerActionLog()),
+              (std::vector<std::string>{">look", "Drips fall from the roof.", ">look",
+                                        "Drips fall from the roof.", ">", "That means nothing here."}));
+    EXPECT_EQ(box(), "no");
+    // A move takes the box away: what was typed after it in the same frame is not kept.
+    frame(keys({ctrl('u'), typed("north"), press(InputKey::ENTER), typed("look")}));
+    EXPECT_EQ(game->currentLocation.id, "MOOR");
+    EXPECT_EQ(box(), "");
+}
+
+TEST_F(FrameTest, UpAndDownRecallEnteredLines) {
+    frames(400, true);
+    frame(keys({typed("look"), press(InputKey::ENTER), typed("i"), press(InputKey::ENTER), typed("ta")}));
+    frame(keys({press(InputKey::UP)}));
+    EXPECT_EQ(box(), "i");
+    frame(keys({press(InputKey::UP), press(InputKey::UP)}));
+    EXPECT_EQ(box(), "look");
+    frame(keys({press(InputKey::DOWN), press(InputKey::DOWN)}));
+    EXPECT_EQ(box(), "ta");
+    EXPECT_EQ(screen.history.lines(), (std::vector<std::string>{"look", "i"}));
+}
+
+TEST_F(FrameTest, PasteTakesTheClipboardsFirstLine) {
+    std::string clipboard = "go\tnorth\nand more";
+    screen.clipboard.read = [&] { return clipboard; };
+    frames(400, true);
+    for (const InputEvent& paste :
+         {ctrl('v'), InputEvent{InputKey::INSERT, {}, 0, false, true}, press(InputKey::MIDDLE_BUTTON)}) {
+        frame(keys({ctrl('u'), typed("x"), press(InputKey::HOME), paste}));
+        EXPECT_EQ(box(), "gonorthx");
+        EXPECT_EQ(screen.inputBox.caret(), 7u);
+    }
+    frame(keys({press(InputKey::END), press(InputKey::ENTER)}));
+    EXPECT_EQ(texts(game->playerActionLog()).front(), ">gonorthx");
+}
+
+TEST_F(FrameTest, ARefusedCharacterFlashesTheBoxBorder) {
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
+    frames(400, true);
+    auto redBorder = [&] {
+        int red = 0;
+        for (int x = 10; x < 790; ++x) red += picture.pixel(x, 550) == Color{230, 41, 55, 255} ? 1 : 0;
+        return red;
+    };
+    frame(keys({typed(std::string(79, 'W'))}));
+    EXPECT_EQ(redBorder(), 0) << "everything fitted";
+    frame(keys({typed("W")}));
+    EXPECT_GT(redBorder(), 700) << "the refused character flashes the border";
+    EXPECT_TRUE(changesByItself(*game, screen)) << "the window must not sleep on the flash";
+    frames(REFUSED_FLASH_FRAMES);
+    EXPECT_EQ(redBorder(), 0) << "the flash is brief";
+    EXPECT_FALSE(changesByItself(*game, screen));
+}
+
+TEST_F(FrameTest, TheBoxScrollsToKeepTheCaretInView) {
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
+    frames(400, true);
+    auto inkAt = [&](int x0, int x1) {
+        int ink = 0;
+        for (int y = 552; y < 578; ++y) {
+            for (int x = x0; x < x1; ++x) ink += picture.pixel(x, y) == Color{54, 139, 175, 255} ? 1 : 0;
+        }
+        return ink;
+    };
+    // The narrowest window: a box 460 pixels wide, its right edge at 470.
+    FrameInput narrow = keys({typed(std::string(79, 'W'))});
+    narrow.windowSize = {480, 600};
+    frame(narrow);
+    ASSERT_EQ(screen.textInputRec.x + screen.textInputRec.width, 470.0f);
+    EXPECT_GT(screen.inputView.scrollX, 0.0f);
+    EXPECT_LE(screen.inputView.caretX - screen.inputView.scrollX, screen.textInputRec.width);
+    EXPECT_GT(inkAt(450, 468), 0) << "the end of the text and the caret are in view";
+    EXPECT_EQ(inkAt(468, 600), 0) << "nothing is drawn past the box";
+    frame(keys({press(InputKey::HOME)}));
+    EXPECT_EQ(screen.inputView.scrollX, 0.0f);
+    frame(keys({press(InputKey::RIGHT)}));
+    EXPECT_EQ(screen.inputView.scrollX, 0.0f) << "the view moves only when the caret would leave it";
+    frame(keys({press(InputKey::END), press(InputKey::BACKSPACE)}));
+    EXPECT_LT(screen.inputView.caretX - screen.inputView.scrollX, screen.textInputRec.width);
+}
+
+// A frame in which the mouse is at `at`, the left button held or not, pressed or not.
+FrameInput mouseAt(Vector2 at, bool down, bool pressed = false, int clicks = 1) {
+    FrameInput input;
+    input.mouse = {0, at, down, pressed, at, clicks};
+    return input;
+}
+
+// The panel's entries in screen order, when there is no history: the narration, then the action
+// log.
+std::vector<const DynamicString*> shownEntries(const Game& game) {
+    std::vector<const DynamicString*> entries;
+    for (const auto& e : game.currentLocation.narrativeInDynamicStrings) entries.push_back(&e);
+    for (const auto& e : game.playerActionLog()) entries.push_back(&e);
+    return entries;
+}
+
+// Where the character at byte `byte` of entry number `entry` is on screen (a point in its left
+// half), with the glyph's place.
+struct GlyphOnScreen {
+    Vector2 point;
+    PlacedGlyph glyph;
+};
+GlyphOnScreen glyphOnScreen(const Game& game, const Screen& screen, std::size_t entry, int byte) {
+    const auto entries = shownEntries(game);
+    float top = static_cast<float>(screen.textTop() + screen.historyHeight);
+    for (std::size_t i = 0; i < entry; ++i)
+        top += static_cast<float>(measureEntryHeight(screen.pen(), *entries[i], screen.textWidth()));
+    const DynamicString& text = *entries[entry];
+    for (const PlacedGlyph& g :
+         layOutGlyphs(screen.pen(), text, screen.textWidth(), static_cast<int>(text.text.size()))) {
+        if (g.byte == byte) return {{screen.textLeft() + g.x + 1, top + g.y + 2}, g};
+    }
+    ADD_FAILURE() << "no glyph at byte " << byte << " of " << text.text;
+    return {};
+}
+
+class SelectionTest : public FrameTest {
+   protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        screen.clipboard.write = [this](const std::string& text) { clipboard = text; };
+        frames(400, true);
+        frame(keys({typed("look"), press(InputKey::ENTER)}));
+        // You wake in a cold cave. | Light comes from the north. | >look | Drips fall from the roof.
+    }
+    Vector2 over(std::size_t entry, int byte) { return glyphOnScreen(*game, screen, entry, byte).point; }
+    void drag(Vector2 from, Vector2 to) {
+        frame(mouseAt(from, true, true));
+        frame(mouseAt({(from.x + to.x) / 2, (from.y + to.y) / 2}, true));
+        frame(mouseAt(to, true));
+        frame(mouseAt(to, false));
+    }
+    std::string copied() {
+        clipboard = "(nothing copied)";
+        frame(keys({ctrl('c')}));
+        return clipboard;
+    }
+    std::string clipboard;
+};
+
+TEST_F(SelectionTest, DraggingSelectsAndCtrlCCopiesOneLinePerEntry) {
+    drag(over(0, 4), over(3, 5));
+    EXPECT_EQ(copied(), "wake in a cold cave.\nLight comes from the north.\n>look\nDrips");
+    drag(over(3, 5), over(1, 6));  // upwards
+    EXPECT_EQ(copied(), "comes from the north.\n>look\nDrips");
+    frame(keys({{InputKey::LETTER, {}, 'c', true, true}}));  // Ctrl+Shift+C
+    EXPECT_EQ(clipboard, "comes from the north.\n>look\nDrips");
+    drag(over(1, 6), {screen.textLeft() + 400, 520});  // past the text's end
+    EXPECT_EQ(copied(), "comes from the north.\n>look\nDrips fall from the roof.");
+    // A drag and Ctrl+C that reach the game in the same frame: the copy takes the new selection.
+    FrameInput quick = keys({ctrl('c')});
+    quick.mouse = {0, over(0, 8), false, true, over(0, 0), 1};
+    frame(quick);
+    EXPECT_EQ(clipboard, "You wake");
+}
+
+TEST_F(SelectionTest, DoubleClickSelectsAWordTripleClickAnEntry) {
+    frame(mouseAt(over(0, 15), true, true, 2));  // the "o" of "cold"
+    frame(mouseAt(over(0, 15), false));
+    EXPECT_EQ(copied(), "cold");
+    frame(mouseAt(over(1, 3), true, true, 3));
+    frame(mouseAt(over(1, 3), false));
+    EXPECT_EQ(copied(), "Light comes from the north.");
+}
+
+TEST_F(SelectionTest, AClickClearsTheSelectionAndTheScrollBarDoesNotSelect) {
+    drag(over(0, 0), over(0, 8));
+    EXPECT_EQ(copied(), "You wake");
+    drag(over(1, 2), over(1, 2));
+    EXPECT_EQ(copied(), "(nothing copied)") << "an empty selection copies nothing";
+    drag(over(0, 0), over(0, 8));
+    drag({775, 100}, {775, 300});
+    EXPECT_EQ(copied(), "You wake") << "dragging the scroll bar keeps the selection";
+}
+
+TEST_F(SelectionTest, TheSelectionIsDroppedWhenTheStoryMovesOn) {
+    drag(over(0, 0), over(1, 5));
+    frame(keys({typed("look"), press(InputKey::ENTER)}));
+    EXPECT_EQ(copied(), "You wake in a cold cave.\nLight") << "a reply below keeps it";
+    frame(keys({typed("north"), press(InputKey::ENTER)}));
+    EXPECT_TRUE(screen.selection.empty());
+    EXPECT_EQ(copied(), "(nothing copied)");
+}
+
+TEST_F(SelectionTest, SelectedCharactersAreDrawnOnTheSelectionBackground) {
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
+    // An entry that wraps over several lines, with characters of 1 to 3 bytes.
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "bracken \xC3\xA9t\xC3\xA9 moor \xE2\x80\x94 ";
+    game->playerActionLog().emplace_back(words);
+    frame();
+    const std::size_t entry = 4;
+    const auto glyphs = layOutGlyphs(screen.pen(), *shownEntries(*game)[entry], screen.textWidth(),
+                                     static_cast<int>(words.size()));
+    ASSERT_GT(glyphs.back().y, glyphs.front().y) << "the entry wraps";
+    const int from = glyphs[30].byte, to = glyphs[glyphs.size() - 40].byte;
+    drag(over(entry, from), over(entry, to));
+    frame();
+    const GlyphOnScreen first = glyphOnScreen(*game, screen, entry, glyphs.front().byte);
+    const Vector2 origin{first.point.x - 1 - first.glyph.x, first.point.y - 2 - first.glyph.y};
+    int checked = 0;
+    for (const PlacedGlyph& g : glyphs) {
+        if (g.width < 4) continue;  // a space that takes no room at a line's start
+        const Color c = picture.pixel(static_cast<int>(origin.x + g.x + 2), static_cast<int>(origin.y + g.y));
+        const bool selected = g.byte >= from && g.byte < to;
+        EXPECT_EQ(c == SELECTION_BACKGROUND, selected) << "byte " << g.byte;
+        ++checked;
+    }
+    EXPECT_GT(checked, 200);
 }
 
 TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
@@ -162,23 +400,21 @@ TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
 
 TEST_F(FrameTest, TextBufferHoldsAtMost79BytesOfWholeCharacters) {
     frames(400, true);
-    frame(typing(std::string(78, 'x') + "\xC3\xA9" + "y"));
+    frame(keys({typed(std::string(78, 'x') + "\xC3\xA9" + "y")}));
     EXPECT_EQ(box(), std::string(78, 'x') + "y");
-    frame(backspaces(2));
-    frame(typing("\xC3\xA9"));
+    frame(keys({press(InputKey::BACKSPACE), press(InputKey::BACKSPACE)}));
+    frame(keys({typed("\xC3\xA9")}));
     EXPECT_EQ(box(), std::string(77, 'x') + "\xC3\xA9");
-    frame(backspaces(1));
+    frame(keys({press(InputKey::BACKSPACE)}));
     EXPECT_EQ(box(), std::string(77, 'x'));
 }
 
 TEST_F(FrameTest, OnlyWholeWellFormedCharactersEnterTheBox) {
     frames(400, true);
     // ESC after a lead byte, a cut-off character, a stray continuation byte and a C1 control.
-    FrameInput input;
-    input.typed =
-        "a\xC3\x1b[31mb\xE2\x82z\xC2\x9B"
-        "c\x80\xF0\x9F\x99\x82";
-    frame(input);
+    frame(
+        typing("a\xC3\x1b[31mb\xE2\x82z\xC2\x9B"
+               "c\x80\xF0\x9F\x99\x82"));
     EXPECT_EQ(box(), "a[31mbzc\xF0\x9F\x99\x82");
 }
 
@@ -534,9 +770,8 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, SceneWindow 
     for (int i = 0; i < 30; ++i) processInput(*game, "look");  // an action log longer than the view
     frame();
     capture();  // a long action log
-    screen.inputBox.clear();
-    std::copy_n("north", 5, screen.inputBox.textInput.begin());
-    frame(enterKey());
+    screen.inputBox.setText("north");
+    frame(keys({press(InputKey::ENTER)}));
     frame();
     capture();  // the move has emptied the action log and hidden earlier text
     for (int i = 0; i < 4; ++i) frame();
@@ -631,7 +866,7 @@ TEST_F(FrameTest, BothWaitingScreensSleepAndTheRevealDoesNot) {
         << "the fixture starts with two entries";
     updateFrame(*game, screen, idle);
     drawn();
-    EXPECT_TRUE(changesByItself(*game)) << "the first entry is being revealed";
+    EXPECT_TRUE(changesByItself(*game, screen)) << "the first entry is being revealed";
     const int firstLength = static_cast<int>(game->currentLocation.narrativeInDynamicStrings[0].text.size());
     while (game->revealedCharacters() < firstLength) {
         updateFrame(*game, screen, idle);
@@ -657,7 +892,7 @@ TEST_F(FrameTest, BothWaitingScreensSleepAndTheRevealDoesNot) {
         for (int i = 0; i < 100; ++i) {
             updateFrame(*game, screen, idle);
             ASSERT_TRUE(skipper.wouldLookTheSame(*game, screen, idle)) << at.name << ", idle frame " << i;
-            EXPECT_FALSE(changesByItself(*game)) << at.name;
+            EXPECT_FALSE(changesByItself(*game, screen)) << at.name;
         }
         drawFrame(*game, screen, picture.canvas());  // what the skipped frames would have shown
         EXPECT_EQ(grab(picture), shown) << at.name;

@@ -264,8 +264,10 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
             }
             if (!line.empty() && line.back() == '\r') line.pop_back();
             box.clear();
-            box.edit(line, 0);  // the input box's own limit of 79 bytes
-            const std::string entered = box.text();
+            if (!box.insert(line))
+                SPDLOG_WARN("The line is longer than the input box's {} bytes; only its start is entered.",
+                            TEXT_INPUT_MAX_TEXT);
+            const std::string entered = box.line();
             if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered));
             stepGame(*game, &entered);
             advanceNarration(*game, false);

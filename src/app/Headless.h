@@ -14,8 +14,8 @@ struct HeadlessOptions {
 };
 
 // Plays the story in `files` with the game's own frames and no window: each typed line is
-// entered as from the input box; then narration is revealed as if the space bar were held. New
-// entries are written to `out` as they appear; the engine's console lines go to `console`.
-// Returns the process exit status.
+// entered as from the input box (cut to its 79 bytes, spaces at either end trimmed); then narration is
+// revealed as if the space bar were held. New entries are written to `out` as they appear; the engine's
+// console lines go to `console`. Returns the process exit status.
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
                 std::ostream& out, Console console);

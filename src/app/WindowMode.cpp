@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/GameStart.h"
+#include "app/History.h"
 #include "app/Settings.h"
 #include "content/ContentLoader.h"
 #include "screen/FrameLoop.h"
@@ -99,6 +100,13 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
     applyGameStyle();
     const std::unique_ptr<Game> game = startGameOrReport(files, console, seed, true);
     if (game == nullptr) return 1;
+    screen.clipboard = {platform::clipboardText, platform::setClipboardText};
+    std::optional<HistoryFile> historyFile;
+    if (const auto path = historyFilePath()) {
+        historyFile.emplace(*path);
+        screen.history = CommandHistory(historyFile->read());
+    }
+    std::uint64_t historyWritten = screen.history.changes();
     FrameSkipper skipper;
     FrameCounter counter;
     try {
@@ -108,15 +116,18 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
             if (events.quit) break;
             if (events.toggleFullScreen) window.toggleFullScreen();
             FrameInput input;
-            input.enterPressed = events.enterPressed;
+            input.keys = events.keys;
             input.spaceDown = events.spaceDown;
-            input.typed = events.typed;
-            input.backspaces = events.backspaces;
-            input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
+            input.mouse = {events.wheel,        events.mouse,     events.mouseDown,
+                           events.mousePressed, events.pressedAt, events.clicks};
             input.viewKeys = events.viewKeys;
             input.zoomWheel = events.zoomWheel;
             input.windowSize = {static_cast<float>(events.width), static_cast<float>(events.height)};
             updateFrame(*game, screen, input);
+            if (historyFile && screen.history.changes() != historyWritten) {
+                historyFile->write(screen.history.lines());
+                historyWritten = screen.history.changes();
+            }
             const bool skipped = !events.exposed && skipper.wouldLookTheSame(*game, screen, input);
             if (!skipped) {
                 drawFrame(*game, screen, window.canvas());
@@ -127,7 +138,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
             const int untilReport = counter.reportWhenDue();
             spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
             // A skipped frame with nothing moving: the next picture can only come from an event.
-            if (skipped && !changesByItself(*game)) {
+            if (skipped && !changesByItself(*game, screen)) {
                 window.waitForEvent(untilReport);
             } else {
                 window.waitForNextFrame(60);

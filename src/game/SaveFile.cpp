@@ -28,23 +28,17 @@ std::string errorText(int error) {
 
 // Moves an unreadable save file out of the way under a name that does not exist yet.
 bool setAsideUnreadableSaveFile(const fs::path& path) {
-    std::error_code ec;
-    fs::path aside = path;
-    aside += ".unreadable";
-    for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) {
-        aside = path;
-        aside += fmt::format(".unreadable.{}", n);
-    }
-    fs::rename(path, aside, ec);
-    if (ec) {
+    std::string error;
+    const auto aside = setFileAside(path, error);
+    if (!aside) {
         SPDLOG_ERROR(
             "Save file {} could not be read and could not be moved aside ({}); it is left as it is and "
             "no new save file is written.",
-            path.string(), ec.message());
+            path.string(), error);
         return false;
     }
     SPDLOG_ERROR("Save file {} could not be read; it was moved aside to {} and a new one is written.",
-                 path.string(), aside.string());
+                 path.string(), aside->string());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 #include "util/Utf8.h"
 
@@ -206,18 +207,35 @@ void Canvas::drawGlyph(const Font& font, int glyphIndex, Vector2 position, float
     SDL_RenderCopy(renderer_, texture, &source, &target);
 }
 
-float Canvas::drawText(const Font& font, const std::string& text, Vector2 position, float fontSize,
-                       float spacing, Color color) {
+namespace {
+
+// Calls `place(glyphIndex, x)` for each character of `text`, x measured from the line's start;
+// returns the width of the whole line.
+template <typename Place>
+float forEachGlyph(const Font& font, std::string_view text, float fontSize, float spacing, Place place) {
     const float scale = fontSize / static_cast<float>(font.baseSize);
-    float x = position.x;
+    float x = 0;
     for (std::size_t i = 0; i < text.size();) {
         int bytes = 1;
         const int index = font.glyphIndex(decodeCodepoint(text, i, bytes));
-        drawGlyph(font, index, {x, position.y}, fontSize, color);
+        place(index, x);
         x += static_cast<float>(font.glyphs[static_cast<std::size_t>(index)].advanceX) * scale + spacing;
         i += static_cast<std::size_t>(bytes);
     }
-    return x - position.x;
+    return x;
+}
+
+}  // namespace
+
+float measureText(const Font& font, std::string_view text, float fontSize, float spacing) {
+    return forEachGlyph(font, text, fontSize, spacing, [](int, float) {});
+}
+
+float Canvas::drawText(const Font& font, const std::string& text, Vector2 position, float fontSize,
+                       float spacing, Color color) {
+    return forEachGlyph(font, text, fontSize, spacing, [&](int index, float x) {
+        drawGlyph(font, index, {position.x + x, position.y}, fontSize, color);
+    });
 }
 
 void Canvas::beginScissor(int x, int y, int width, int height) {
@@ -340,10 +358,10 @@ bool Window::viewKey(const SDL_KeyboardEvent& key, FrameEvents& events) {
             return view(ViewKey::PAGE_UP);
         case SDLK_PAGEDOWN:
             return view(ViewKey::PAGE_DOWN);
-        case SDLK_HOME:
-            return view(ViewKey::TOP);
+        case SDLK_HOME:  // Home and End alone move the input box's caret
+            return ctrl && view(ViewKey::TOP);
         case SDLK_END:
-            return view(ViewKey::BOTTOM);
+            return ctrl && view(ViewKey::BOTTOM);
         case SDLK_F11:
             if (key.repeat == 0) events.toggleFullScreen = true;
             return true;
@@ -373,6 +391,36 @@ Window::~Window() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
+namespace {
+
+// The editing keys, by SDL key code.
+std::optional<InputKey> editingKey(SDL_Keycode code) {
+    switch (code) {
+        case SDLK_BACKSPACE:
+            return InputKey::BACKSPACE;
+        case SDLK_DELETE:
+            return InputKey::DELETE;
+        case SDLK_LEFT:
+            return InputKey::LEFT;
+        case SDLK_RIGHT:
+            return InputKey::RIGHT;
+        case SDLK_HOME:
+            return InputKey::HOME;
+        case SDLK_END:
+            return InputKey::END;
+        case SDLK_UP:
+            return InputKey::UP;
+        case SDLK_DOWN:
+            return InputKey::DOWN;
+        case SDLK_INSERT:
+            return InputKey::INSERT;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
 FrameEvents Window::poll() {
     FrameEvents events;
     SDL_Event event;
@@ -387,37 +435,39 @@ FrameEvents Window::poll() {
                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                  event.window.event == SDL_WINDOWEVENT_RESTORED;
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
+                const SDL_Keycode code = event.key.keysym.sym;
+                const Uint16 mod = event.key.keysym.mod;
+                InputEvent key;
+                key.ctrl = (mod & KMOD_CTRL) != 0;
+                key.shift = (mod & KMOD_SHIFT) != 0;
+                // Ctrl and Alt make shortcuts; AltGr (reported as Mode) types characters.
+                shortcutHeld_ = (mod & (KMOD_CTRL | KMOD_ALT)) != 0 && (mod & KMOD_MODE) == 0;
                 if (viewKey(event.key, events)) {
-                    // A shortcut with Ctrl or Alt may still send its character as text.
-                    swallowText_ = (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
-                    break;
-                }
-                swallowText_ = false;
-                switch (event.key.keysym.sym) {
-                    case SDLK_ESCAPE:
-                        events.quit = true;
-                        break;
-                    case SDLK_RETURN:
-                    case SDLK_KP_ENTER:
-                        if (event.key.repeat == 0) events.enterPressed = true;
-                        break;
-                    case SDLK_BACKSPACE:
-                        ++events.backspaces;
-                        break;
-                    case SDLK_SPACE:
-                        spaceHeld_ = true;
-                        break;
-                    default:
-                        break;
+                    // Paging, the text size and full screen: not for the input box.
+                } else if (code == SDLK_ESCAPE) {
+                    events.quit = true;
+                } else if (code == SDLK_RETURN || code == SDLK_KP_ENTER) {
+                    key.key = InputKey::ENTER;
+                    if (event.key.repeat == 0) events.keys.push_back(key);
+                } else if (code == SDLK_SPACE) {
+                    spaceHeld_ = true;
+                } else if (const auto editing = editingKey(code)) {
+                    key.key = *editing;
+                    events.keys.push_back(key);
+                } else if (key.ctrl && (mod & KMOD_ALT) == 0 && code >= SDLK_a && code <= SDLK_z) {
+                    key.key = InputKey::LETTER;
+                    key.letter = static_cast<char>(code);
+                    events.keys.push_back(key);
                 }
                 break;
+            }
             case SDL_KEYUP:
                 if (event.key.keysym.sym == SDLK_SPACE) spaceHeld_ = false;
                 break;
             case SDL_TEXTINPUT:
-                if (!swallowText_) events.typed += event.text.text;
-                swallowText_ = false;
+                // The text of a key pressed with Ctrl or Alt (Ctrl+= gives "=") is not typing.
+                if (!shortcutHeld_) events.keys.push_back({InputKey::TEXT, event.text.text, 0, false, false});
                 break;
             case SDL_MOUSEWHEEL:
                 ((SDL_GetModState() & KMOD_CTRL) != 0 ? events.zoomWheel : events.wheel) +=
@@ -427,6 +477,11 @@ FrameEvents Window::poll() {
                 if (event.button.button == SDL_BUTTON_LEFT) {
                     mouseHeld_ = true;
                     events.mousePressed = true;
+                    events.pressedAt = {static_cast<float>(event.button.x),
+                                        static_cast<float>(event.button.y)};
+                    events.clicks = event.button.clicks;
+                } else if (event.button.button == SDL_BUTTON_MIDDLE) {
+                    events.keys.push_back({InputKey::MIDDLE_BUTTON, {}, 0, false, false});
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -464,6 +519,17 @@ void Window::waitForNextFrame(int fps) {
 void Window::waitForEvent(int timeoutMs) {
     SDL_WaitEventTimeout(nullptr, std::max(timeoutMs, 1));
     nextFrameAt_ = SDL_GetPerformanceCounter();  // the frames that follow are paced from now
+}
+
+std::string clipboardText() {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
+void setClipboardText(const std::string& text) {
+    SDL_SetClipboardText(text.c_str());
 }
 
 bool showErrorBox(const char* title, const std::string& message) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/Color.h"
@@ -72,7 +73,8 @@ class Canvas {
     void clear(Color color);
     void fillRect(Rectangle rect, Color color);
     void drawGlyph(const Font& font, int glyphIndex, Vector2 position, float fontSize, Color color);
-    // Draws a line of UTF-8 text without wrapping (the prompt, the text box); returns its width.
+    // Draws a line of UTF-8 text without wrapping (the prompt, the text box); returns its width
+    // (the same as measureText's).
     float drawText(const Font& font, const std::string& text, Vector2 position, float fontSize, float spacing,
                    Color color);
     void beginScissor(int x, int y, int width, int height);
@@ -110,24 +112,49 @@ class OffscreenCanvas {
 enum class ViewKey {
     PAGE_UP,       // Page Up
     PAGE_DOWN,     // Page Down
-    TOP,           // Ctrl+Home (or Home)
-    BOTTOM,        // Ctrl+End (or End)
+    TOP,           // Ctrl+Home
+    BOTTOM,        // Ctrl+End
     TEXT_LARGER,   // Ctrl+= or Ctrl++
     TEXT_SMALLER,  // Ctrl+-
     TEXT_DEFAULT,  // Ctrl+0
 };
 
+// A key the game reacts to; typed text is one kind. A frame's keys keep the order they came in.
+enum class InputKey : std::uint8_t {
+    TEXT,   // characters typed (never with Ctrl or Alt held: those keys are shortcuts)
+    ENTER,  // Enter or keypad Enter (held down, it does not repeat)
+    BACKSPACE,
+    DELETE,
+    LEFT,
+    RIGHT,
+    HOME,
+    END,
+    UP,
+    DOWN,
+    INSERT,
+    LETTER,        // a letter pressed with Ctrl held
+    MIDDLE_BUTTON  // the mouse's middle button went down
+};
+
+struct InputEvent {
+    InputKey key = InputKey::TEXT;
+    std::string text;  // TEXT: the characters, UTF-8
+    char letter = 0;   // LETTER: 'a' to 'z'
+    bool ctrl = false;
+    bool shift = false;
+};
+
 // What the keyboard and mouse did during one frame.
 struct FrameEvents {
     bool quit = false;              // close button or Escape
-    bool enterPressed = false;      // Enter went down in this frame
+    std::vector<InputEvent> keys;   // in the order they came
     bool spaceDown = false;         // the space bar is held
-    std::string typed;              // characters typed, UTF-8
-    int backspaces = 0;             // Backspace presses (with key repeat)
     float wheel = 0;                // mouse wheel steps, positive away from the user
     Vector2 mouse;                  // pointer position
     bool mouseDown = false;         // left button held
     bool mousePressed = false;      // left button went down in this frame
+    Vector2 pressedAt;              // where it went down
+    int clicks = 0;                 // 1 for a click, 2 for a double click, 3 for a triple click
     bool exposed = false;           // the window must be drawn again (shown, uncovered, resized)
     std::vector<ViewKey> viewKeys;  // in the order pressed
     float zoomWheel = 0;            // mouse wheel steps with Ctrl held (not in `wheel`)
@@ -181,10 +208,14 @@ class Window {
     std::unique_ptr<Canvas> canvas_;
     bool spaceHeld_ = false;
     bool mouseHeld_ = false;
-    bool swallowText_ = false;  // the text of a key handled as a shortcut is not typed
+    bool shortcutHeld_ = false;  // Ctrl or Alt was held at the last key press
     WindowPlacement windowed_;
     std::uint64_t nextFrameAt_ = 0;
 };
+
+// The system clipboard's text (empty when it holds none), and replacing it.
+std::string clipboardText();
+void setClipboardText(const std::string& text);
 
 // Shows a message box (used for content errors); returns false when none could be shown.
 bool showErrorBox(const char* title, const std::string& message);
@@ -214,12 +245,15 @@ Color guiStyleColor(int property);
 // Packs a colour as 0xRRGGBBAA.
 std::uint32_t packColor(Color color);
 
-// Mouse state the scroll panel reacts to; `dragging` persists between frames.
+// The mouse in one frame; the scroll panel reacts to the wheel, the pointer and the left button
+// (its `dragging` persists between frames), the panel's text selection also to the press.
 struct ScrollPanelInput {
     float wheel = 0;
     Vector2 mouse;
     bool mouseDown = false;
     bool mousePressed = false;
+    Vector2 pressedAt{-1, -1};
+    int clicks = 0;
 };
 
 struct ScrollPanelState {
@@ -238,7 +272,21 @@ Rectangle updateScrollPanel(Rectangle bounds, Rectangle content, Vector2& scroll
 Rectangle drawScrollPanel(Canvas& canvas, Rectangle bounds, Rectangle content, Vector2 scroll, Vector2 mouse,
                           const ScrollPanelState& state);
 
-// A one-line text box in edit mode: its base, its text and a cursor after the text.
-void textBox(Canvas& canvas, const Font& font, Rectangle bounds, const char* text);
+// The width of a line of UTF-8 text drawn without wrapping: each glyph's advance and `spacing`.
+float measureText(const Font& font, std::string_view text, float fontSize, float spacing);
+
+// Where a one-line text box's text goes: `scrollX` pixels of it are hidden at the left, the caret
+// stands `caretX` pixels from the text's start; `refused` draws the border in red (a character did
+// not fit).
+struct TextBoxView {
+    float caretX = 0;
+    float scrollX = 0;
+    bool refused = false;
+};
+inline constexpr float TEXT_BOX_PADDING = 4;
+
+// A one-line text box in edit mode: its base, its text (clipped to the box) and the caret.
+void textBox(Canvas& canvas, const Font& font, Rectangle bounds, const std::string& text,
+             const TextBoxView& view);
 
 }  // namespace platform

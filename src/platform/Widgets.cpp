@@ -1,6 +1,7 @@
 // The GUI style table and the two widgets: a scroll panel and a one-line text box.
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -19,6 +20,9 @@ Color unpack(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
+
+// The border of a text box that has just refused a character.
+constexpr Color REFUSED_BORDER{230, 41, 55, 255};
 
 bool inside(Vector2 p, Rectangle r) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
@@ -119,14 +123,20 @@ Rectangle drawScrollPanel(Canvas& canvas, Rectangle bounds, Rectangle content, V
     return g.view;
 }
 
-void textBox(Canvas& canvas, const Font& font, Rectangle bounds, const char* text) {
+void textBox(Canvas& canvas, const Font& font, Rectangle bounds, const std::string& text,
+             const TextBoxView& view) {
     canvas.fillRect(bounds, guiStyleColor(BASE_COLOR_PRESSED));
-    drawFrame(canvas, bounds, 1, guiStyleColor(BORDER_COLOR_PRESSED));
+    drawFrame(canvas, bounds, view.refused ? 2 : 1,
+              view.refused ? REFUSED_BORDER : guiStyleColor(BORDER_COLOR_PRESSED));
     const float size = static_cast<float>(font.baseSize);
-    const Vector2 at{bounds.x + 4, bounds.y + (bounds.height - size) / 2};
+    const Vector2 at{bounds.x + TEXT_BOX_PADDING - view.scrollX, bounds.y + (bounds.height - size) / 2};
     const Color textColour = guiStyleColor(TEXT_COLOR_PRESSED);
-    const float width = canvas.drawText(font, text, at, size, 1, textColour);
-    canvas.fillRect({at.x + width + 1, at.y - 2, 2, size + 4}, textColour);
+    // The text and the caret stay inside the box; what is scrolled away is clipped.
+    canvas.beginScissor(static_cast<int>(bounds.x + 2), static_cast<int>(bounds.y),
+                        static_cast<int>(bounds.width - 4), static_cast<int>(bounds.height));
+    canvas.drawText(font, text, at, size, 1, textColour);
+    canvas.fillRect({at.x + view.caretX + 1, at.y - 2, 2, size + 4}, textColour);
+    canvas.endScissor();
 }
 
 }  // namespace platform

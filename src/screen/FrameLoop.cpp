@@ -1,5 +1,5 @@
-// The frame: update first (the game's step, the input box, the reveal, the layout and the
-// scroll), then draw from what the update left.
+// The frame: update first (the keys in their order, the game's step, the reveal, the layout, the
+// scroll and the selection), then draw from what the update left.
 #include "screen/FrameLoop.h"
 
 #include <spdlog/spdlog.h>
@@ -12,39 +12,15 @@
 
 namespace {
 
-// The entries of the narration laid out in full: all before the one being revealed, and that
-// one too once it is shown whole.
-std::size_t wholeNarrationEntries(const Game& game) {
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
-    return game.narrationComplete() ? narration.size() : index;
-}
-
-// Whether the action log is on screen: once the narration is complete.
-bool actionLogShown(const Game& game) {
-    return game.narrationComplete();
-}
-
-// The width text is laid out at inside the panel.
-float textWidth(const Screen& screen) {
-    // The content is always taller than the panel, so the panel always has its scroll bar.
-    return screen.panelRec.width - 2 * platform::SCROLL_PANEL_BORDER - platform::SCROLL_BAR_WIDTH - 4;
-}
-
 Rectangle entryRect(const Screen& screen, int top) {
-    return {static_cast<float>(static_cast<int>(screen.panelRec.x)) + screen.panelScroll.x +
-                static_cast<float>(static_cast<int>(screen.textPos.x)),
-            static_cast<float>(top), textWidth(screen), 1e30f};
+    return {screen.textLeft(), static_cast<float>(top), screen.textWidth(), 1e30f};
 }
 
 int revealedHeight(const Game& game, const Screen& screen) {
     const auto& narration = game.currentLocation.narrativeInDynamicStrings;
     const auto index = game.currentLocation.currentAnimatedStringIndex;
     if (game.narrationComplete() || index >= narration.size()) return 0;
-    Vector2 offsets;
-    drawTextNextLineSubStr(screen.pen(), narration[index], {0, 0, textWidth(screen), 1e30f}, offsets, 0,
-                           game.revealedCharacters());
-    return static_cast<int>(offsets.y);
+    return measureEntryHeight(screen.pen(), narration[index], screen.textWidth(), game.revealedCharacters());
 }
 
 // Lays out the text (kept heights for the logs, the narration afresh) and records its heights.
@@ -54,7 +30,7 @@ void layOutText(const Game& game, Screen& screen) {
         screen.historyLayout = {};
         screen.actionLogLayout = {};
     }
-    const float width = textWidth(screen);
+    const float width = screen.textWidth();
     const TextPen pen = screen.pen();
     screen.historyLayout.update(pen, game.totalLog, game.totalLogGeneration, width);
     screen.historyHeight = screen.historyLayout.totalHeight();
@@ -90,7 +66,7 @@ template <typename Visit>
 void visitEntriesAfterHistory(const Game& game, const Screen& screen, Visit visit) {
     const auto& narration = game.currentLocation.narrativeInDynamicStrings;
     for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) {
-        if (visit(measureEntryHeight(screen.pen(), narration[i], textWidth(screen)))) return;
+        if (visit(measureEntryHeight(screen.pen(), narration[i], screen.textWidth()))) return;
     }
     if (!game.narrationComplete()) {
         visit(revealedHeight(game, screen));
@@ -211,8 +187,9 @@ void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool 
     // The content is as tall as the view plus the scroll range, so the scroll bar shows where
     // the view is in the text; it is always a little taller, so the bar is always there.
     screen.panelContentRec.height = viewHeight + std::max(1.0f, -lowest);
-    platform::updateScrollPanel(screen.panelRec, screen.panelContentRec, screen.panelScroll, input.mouse,
-                                screen.scrollPanelState, WHEEL_LINES * screen.lineHeight());
+    screen.panelView =
+        platform::updateScrollPanel(screen.panelRec, screen.panelContentRec, screen.panelScroll, input.mouse,
+                                    screen.scrollPanelState, WHEEL_LINES * screen.lineHeight());
     const float page = viewHeight - screen.lineHeight();
     for (const platform::ViewKey key : input.viewKeys) {
         if (key == platform::ViewKey::PAGE_UP) screen.panelScroll.y += page;
@@ -232,6 +209,53 @@ void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool 
     screen.panelScroll.y = std::clamp(screen.panelScroll.y, lowest, 0.0f);
     const int viewBottom = static_cast<int>(screen.panelRec.y + screen.panelRec.height) - screen.textTop();
     screen.shownTo = std::max(screen.shownTo, std::min(viewBottom, screen.textHeight));
+}
+
+// Hands the box's line to the game, as the Enter key does.
+void submitLine(Game& game, Screen& screen) {
+    const std::string line = screen.inputBox.line();
+    stepGame(game, &line);
+    screen.history.record(line);
+    screen.inputBox.clear();
+}
+
+// One key, in its turn: Enter hands the line over (during narration too, when the box is empty),
+// Ctrl+C copies the panel's selection, and the other keys edit the box while it is shown. True
+// when a line was handed over.
+bool handleKey(Game& game, Screen& screen, const platform::InputEvent& key) {
+    const EditCommand command = editCommandFor(key);
+    if (command == EditCommand::SUBMIT) {
+        submitLine(game, screen);
+        return true;
+    }
+    if (command == EditCommand::COPY) {
+        const std::string text = selectedText(game, screen);
+        if (!text.empty() && screen.clipboard.write) screen.clipboard.write(text);
+    } else if (game.currentInputState == AWAITING_USER_INPUT) {
+        std::string pasted;
+        if (command == EditCommand::PASTE && screen.clipboard.read) pasted = screen.clipboard.read();
+        const std::string& text = command == EditCommand::PASTE ? pasted : key.text;
+        if (!screen.inputBox.apply(command, text, screen.history))
+            screen.refusedFrames = REFUSED_FLASH_FRAMES;
+    }
+    return false;
+}
+
+// Lays out the box: the caret's place in the text, and the scroll that keeps the caret in view
+// (the view moves only when the caret would leave it, and shows no room past the text's end
+// while text is hidden at the left).
+void layOutInputBox(Screen& screen) {
+    if (screen.font == nullptr) return;
+    const auto size = static_cast<float>(screen.font->baseSize);
+    const std::string_view text = screen.inputBox.text();
+    platform::TextBoxView& view = screen.inputView;
+    view.caretX = platform::measureText(*screen.font, text.substr(0, screen.inputBox.caret()), size, 1);
+    // Room for the caret at the right edge.
+    const float width = screen.textInputRec.width - 2 * platform::TEXT_BOX_PADDING - 3;
+    const float textEnd = platform::measureText(*screen.font, text, size, 1);
+    view.scrollX = std::clamp(view.scrollX, view.caretX - width, view.caretX);
+    view.scrollX = std::clamp(view.scrollX, 0.0f, std::max(0.0f, textEnd - width));
+    view.refused = screen.refusedFrames > 0;
 }
 
 }  // namespace
@@ -272,9 +296,29 @@ float Screen::lineHeight() const {
     return font == nullptr ? 22.0f : lineHeightOf(*font, fontSize);
 }
 
+std::size_t wholeNarrationEntries(const Game& game) {
+    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+    const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
+    return game.narrationComplete() ? narration.size() : index;
+}
+
+bool actionLogShown(const Game& game) {
+    return game.narrationComplete();
+}
+
 int Screen::textTop() const {
     return static_cast<int>(static_cast<float>(static_cast<int>(panelRec.y)) + panelScroll.y +
                             static_cast<float>(static_cast<int>(textPos.y)));
+}
+
+float Screen::textLeft() const {
+    return static_cast<float>(static_cast<int>(panelRec.x)) + panelScroll.x +
+           static_cast<float>(static_cast<int>(textPos.x));
+}
+
+float Screen::textWidth() const {
+    // The content is always taller than the panel, so the panel always has its scroll bar.
+    return panelRec.width - 2 * platform::SCROLL_PANEL_BORDER - platform::SCROLL_BAR_WIDTH - 4;
 }
 
 float Screen::bottomScroll() const {
@@ -289,6 +333,10 @@ float Screen::lowestScroll() const {
 }
 
 void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
+    if (screen.refusedFrames > 0) --screen.refusedFrames;
+    // The mouse selects what the last frame showed, before this frame's keys (Ctrl+C among them)
+    // change anything.
+    if (screen.font != nullptr) updateSelection(game, screen, input.mouse, screen.panelView);
     // A new window size or text size lays the text out anew: the view then keeps its bottom, or
     // the line at its top.
     const bool wasAtBottom = screen.panelScroll.y <= screen.lowestScroll() + 0.5f;
@@ -302,21 +350,16 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     changeTextSize(screen, input);
     layOutScreen(screen, windowSize);
 
-    std::optional<std::string> entered;
-    if (input.enterPressed && !game.shouldSetGameOver) entered = screen.inputBox.text();
-    if (stepGame(game, entered ? &*entered : nullptr)) screen.inputBox.clear();
-    if (entered) screen.inputBox.clear();
-
-    if (!input.spaceDown) {
-        screen.spaceHeldSinceNarration = false;
-    } else if (game.currentInputState == DIALOGUE_IN_PROGRESS) {
-        screen.spaceHeldSinceNarration = true;
-    }
-    if (game.currentInputState == AWAITING_USER_INPUT) {
-        std::string typed = input.typed;
-        if (screen.spaceHeldSinceNarration)
-            typed.erase(std::remove(typed.begin(), typed.end(), ' '), typed.end());
-        screen.inputBox.edit(typed, input.backspaces);
+    bool lineEntered = false;
+    if (game.shouldSetGameOver) {
+        // The game-over step takes the frame; a line being typed is discarded.
+        stepGame(game, nullptr);
+        screen.inputBox.clear();
+    } else {
+        for (const auto& key : input.keys) {
+            if (game.shouldSetGameOver) break;  // a line ended the game: the keys after it are dropped
+            lineEntered = handleKey(game, screen, key) || lineEntered;
+        }
     }
     advanceNarration(game, input.spaceDown);
 
@@ -330,9 +373,10 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
         SPDLOG_DEBUG("The text is laid out at width {} and size {}.", screen.laidOutWidth,
                      screen.laidOutSize);
     }
+    layOutInputBox(screen);
     screen.mouse = input.mouse.mouse;
-    scrollView(game, screen, input, entered.has_value(), heightBefore, wasAtBottom, viewTop,
-               widthBefore == 0);
+    scrollView(game, screen, input, lineEntered, heightBefore, wasAtBottom, viewTop, widthBefore == 0);
+    dropStaleSelection(game, screen.selection);
     screen.entriesSeen = entryCount(game);
 }
 
@@ -343,7 +387,8 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
                                   screen.mouse, screen.scrollPanelState);
     if (screen.font == nullptr) return;
     if (game.currentInputState == AWAITING_USER_INPUT) {
-        platform::textBox(canvas, *screen.font, screen.textInputRec, screen.inputBox.textInput.data());
+        platform::textBox(canvas, *screen.font, screen.textInputRec, screen.inputBox.text(),
+                          screen.inputView);
     } else {
         canvas.drawText(*screen.font, "Press SPACE to continue",
                         {screen.textInputRec.x, screen.textInputRec.y}, screen.fontSize, 1, GREEN);
@@ -359,37 +404,49 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
     const int viewBottom = static_cast<int>(view.y + view.height);
     int y = screen.textTop();
     Vector2 offsets;
+    // Draws entry number `number` (its first `shown` bytes) with its top at `top`, the selected part
+    // on the selection's background.
+    auto drawEntry = [&](const DynamicString& entry, std::size_t number, int top, int shown) {
+        const ByteRange selected = selectedBytes(screen.selection, number, entry.text.size());
+        if (selected.from < selected.to) {
+            drawTextNextLineSelected(pen, entry, entryRect(screen, top), offsets, shown, selected.from,
+                                     selected.to, SELECTION_BACKGROUND);
+        } else {
+            drawTextNextLineSubStr(pen, entry, entryRect(screen, top), offsets, 0, shown);
+        }
+    };
     // Draws an entry at y when it can meet the view, and moves y below it.
-    auto drawInFull = [&](const DynamicString& entry) {
+    auto drawInFull = [&](const DynamicString& entry, std::size_t number) {
         if (y >= viewBottom) {
-            y += measureEntryHeight(pen, entry, textWidth(screen));
+            y += measureEntryHeight(pen, entry, screen.textWidth());
             return;
         }
-        drawTextNextLine(pen, entry, entryRect(screen, y), offsets);
+        drawEntry(entry, number, y, static_cast<int>(entry.text.size()));
         y += static_cast<int>(offsets.y);
     };
     // A log with kept heights: only the entries that meet the view are drawn.
-    auto drawKeptLog = [&](const std::vector<DynamicString>& log, const LogLayoutCache& layout) {
+    auto drawKeptLog = [&](const std::vector<DynamicString>& log, const LogLayoutCache& layout,
+                           std::size_t firstNumber) {
         if (!screen.keepLayouts) {
-            for (const auto& entry : log) drawInFull(entry);
+            for (std::size_t i = 0; i < log.size(); ++i) drawInFull(log[i], firstNumber + i);
             return;
         }
         for (std::size_t i = layout.firstEndingBelow(viewTop - y);
              i < log.size() && y + layout.top(i) < viewBottom; ++i) {
-            drawTextNextLine(pen, log[i], entryRect(screen, y + layout.top(i)), offsets);
+            drawEntry(log[i], firstNumber + i, y + layout.top(i), static_cast<int>(log[i].text.size()));
         }
         y += layout.totalHeight();
     };
 
-    drawKeptLog(game.totalLog, screen.historyLayout);
+    drawKeptLog(game.totalLog, screen.historyLayout, 0);
+    std::size_t number = game.totalLog.size();
     const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) drawInFull(narration[i]);
+    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) drawInFull(narration[i], number++);
     const auto index = game.currentLocation.currentAnimatedStringIndex;
     if (!game.narrationComplete() && index < narration.size()) {
-        drawTextNextLineSubStr(pen, narration[index], entryRect(screen, y), offsets, 0,
-                               game.revealedCharacters());
+        drawEntry(narration[index], number++, y, game.revealedCharacters());
     }
-    if (actionLogShown(game)) drawKeptLog(game.playerActionLog(), screen.actionLogLayout);
+    if (actionLogShown(game)) drawKeptLog(game.playerActionLog(), screen.actionLogLayout, number);
     canvas.endScissor();
 }
 
@@ -412,18 +469,22 @@ ScreenState screenStateOf(const Game& game, const Screen& screen) {
             std::min(game.revealedCharacters(), length),
             game.currentLocation.id,
             screen.inputBox.text(),
+            screen.inputBox.caret(),
             screen.panelScroll.x,
             screen.panelScroll.y,
             screen.panelContentRec.height,
             screen.fontSize,
             screen.windowSize.x,
             screen.windowSize.y,
+            screen.inputView.scrollX,
             screen.scrollPanelState.dragging,
-            game.shouldSetGameOver};
+            game.shouldSetGameOver,
+            screen.inputView.refused,
+            screen.selection};
 }
 
-bool changesByItself(const Game& game) {
-    if (game.shouldSetGameOver) return true;
+bool changesByItself(const Game& game, const Screen& screen) {
+    if (game.shouldSetGameOver || screen.refusedFrames > 0) return true;
     const auto& narration = game.currentLocation.narrativeInDynamicStrings;
     const auto index = game.currentLocation.currentAnimatedStringIndex;
     return index < narration.size() &&
@@ -431,10 +492,10 @@ bool changesByItself(const Game& game) {
 }
 
 bool FrameSkipper::wouldLookTheSame(const Game& game, const Screen& screen, const FrameInput& input) {
-    const bool idle = !input.enterPressed && !input.spaceDown && input.typed.empty() &&
-                      input.backspaces == 0 && input.mouse.wheel == 0 && input.zoomWheel == 0 &&
-                      input.viewKeys.empty() && !input.mouse.mousePressed && !input.mouse.mouseDown &&
-                      input.mouse.mouse.x == lastMouse_.x && input.mouse.mouse.y == lastMouse_.y;
+    const bool idle = input.keys.empty() && !input.spaceDown && input.mouse.wheel == 0 &&
+                      input.zoomWheel == 0 && input.viewKeys.empty() && !input.mouse.mousePressed &&
+                      !input.mouse.mouseDown && input.mouse.mouse.x == lastMouse_.x &&
+                      input.mouse.mouse.y == lastMouse_.y;
     lastMouse_ = input.mouse.mouse;
     if (!idle || !lastDrawn_) return false;
     return screenStateOf(game, screen) == *lastDrawn_;

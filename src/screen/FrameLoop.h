@@ -1,5 +1,6 @@
-// One frame on screen: first the update (the game's step, the input box, the reveal, the text's
-// layout and the scroll that follows new text), then the drawing, which reads the game and the
+// One frame on screen: first the update (the keys in the order they came: editing the input box,
+// the game's step for each entered line, copy and paste; the reveal, the text's layout, the scroll
+// that follows new text, the mouse's selection), then the drawing, which reads the game and the
 // screen and changes neither.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "platform/Platform.h"
 #include "screen/InputBox.h"
 #include "screen/LogLayout.h"
+#include "screen/Selection.h"
 #include "screen/TextRenderer.h"
 
 class Game;
@@ -32,15 +34,26 @@ int stepTextSize(int size, int steps);
 inline constexpr int WHEEL_LINES = 3;
 
 struct FrameInput {
-    bool enterPressed = false;  // Enter went down in this frame
-    bool spaceDown = false;     // the space bar is held
-    std::string typed;          // characters typed in this frame
-    int backspaces = 0;
+    std::vector<platform::InputEvent> keys;  // keys and typed text, in the order they came
+    bool spaceDown = false;                  // the space bar is held
     platform::ScrollPanelInput mouse;
     std::vector<platform::ViewKey> viewKeys;  // paging and text size keys, in the order pressed
     float zoomWheel = 0;                      // wheel notches turned with Ctrl held
     Vector2 windowSize{0, 0};                 // the window's size in pixels; 0 keeps the last one
 };
+
+// The system clipboard as the frame uses it; without the functions (tests, no window) copying and
+// pasting do nothing.
+struct ClipboardAccess {
+    std::function<std::string()> read;
+    std::function<void(const std::string&)> write;
+};
+
+// Behind the panel's selected text.
+inline constexpr Color SELECTION_BACKGROUND{173, 214, 255, 255};
+
+// How long the input box's border shows that a character was refused, in frames.
+inline constexpr int REFUSED_FLASH_FRAMES = 15;
 
 // What the window shows beside the game: the story panel and its scroll, the input box, the
 // kept layouts of the logs, the font.
@@ -60,8 +73,16 @@ struct Screen {
     Vector2 panelScroll{99, 0};
     Vector2 textPos{10, 10};
     platform::ScrollPanelState scrollPanelState;
+    Rectangle panelView{};  // the panel's visible part, as the last update left it
     Vector2 mouse{-1, -1};
     InputBox inputBox;
+    CommandHistory history;
+    ClipboardAccess clipboard;
+    // Where the box's text and caret go (laid out in the update), and the frames left of the
+    // refused-character flash.
+    platform::TextBoxView inputView;
+    int refusedFrames = 0;
+    PanelSelection selection;
 
     // Whether finished entries keep their layout between frames (the default). Without, every
     // frame lays out and draws every entry afresh; tests compare the two.
@@ -75,9 +96,6 @@ struct Screen {
     float laidOutWidth = 0;
     float laidOutSize = 0;
 
-    // The space bar has been held since the narration was playing: its key repeat is not typing.
-    bool spaceHeldSinceNarration = false;
-
     // What the screen has seen of the game, to follow new text. Offsets are from the top of the
     // text (the history's first line).
     std::uint64_t placesSeen = 0;
@@ -89,8 +107,11 @@ struct Screen {
 
     TextPen pen(platform::Canvas* canvas = nullptr) const { return {font, canvas, fontSize}; }
     float lineHeight() const;
-    // The top of the text (the history's first line) on the canvas.
+    // The top of the text (the history's first line) on the canvas, its left edge and the width
+    // it is laid out at.
     int textTop() const;
+    float textLeft() const;
+    float textWidth() const;
     // The scroll that puts the text's last line at the bottom of the panel.
     float bottomScroll() const;
     // The scroll furthest down the view may go: the last line at the bottom, or the new place's
@@ -101,6 +122,12 @@ struct Screen {
 // Places the panel and the input box in a window of the given size, for the screen's text size:
 // the panel keeps its margins, the box (one line tall) stays at the bottom.
 void layOutScreen(Screen& screen, Vector2 windowSize);
+
+// The entries of the narration laid out in full: all before the one being revealed, and that one
+// too once it is shown whole.
+std::size_t wholeNarrationEntries(const Game& game);
+// Whether the action log is on screen: once the narration is complete.
+bool actionLogShown(const Game& game);
 
 // The update half of a frame.
 void updateFrame(Game& game, Screen& screen, const FrameInput& input);
@@ -118,16 +145,18 @@ struct ScreenState {
     std::size_t historySize, actionSize, narrationSize, narrationIndex;
     int revealed;
     std::string locationID, typed;
-    float scrollX, scrollY, contentHeight, fontSize, windowWidth, windowHeight;
-    bool dragging, gameOver;
+    std::size_t caret;
+    float scrollX, scrollY, contentHeight, inputScrollX, fontSize, windowWidth, windowHeight;
+    bool dragging, gameOver, refused;
+    PanelSelection selection;
     bool operator==(const ScreenState&) const = default;
 };
 ScreenState screenStateOf(const Game& game, const Screen& screen);
 
 // Whether the screen can change with no input at all: while a narration entry is being revealed
-// (it grows every frame) or the game is about to end. Otherwise the window may sleep until an
-// event comes.
-bool changesByItself(const Game& game);
+// (it grows every frame), the game is about to end or the input box's border flashes. Otherwise
+// the window may sleep until an event comes.
+bool changesByItself(const Game& game, const Screen& screen);
 
 // Decides which frames the window draws: a frame whose input was idle (no key, no wheel, no
 // click, the mouse still) and whose state after the update equals the last drawn one would draw

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float width) {
+int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float width, int shownBytes) {
     const TextPen layOutOnly{pen.font, nullptr, pen.fontSize};
     Vector2 offsets;
-    drawTextNextLine(layOutOnly, entry, {0, 0, width, 1e30f}, offsets);
+    drawTextNextLineSubStr(layOutOnly, entry, {0, 0, width, 1e30f}, offsets, 0, shownBytes);
     return static_cast<int>(offsets.y);
 }
 

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "screen/TextRenderer.h"
 #include "util/DynamicString.h"
 
-// The height (in pixels) of an entry drawn word-wrapped at `width` with `pen`'s font and size,
-// without drawing it.
-int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float width);
+// The height (in pixels) of an entry (its bytes before `shownBytes`) drawn word-wrapped at `width`
+// with `pen`'s font and size, without drawing it.
+int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float width,
+                       int shownBytes = std::numeric_limits<int>::max());
 
 // Heights of the entries of a log that only grows until it is emptied (the history, the action log).
 class LogLayoutCache {

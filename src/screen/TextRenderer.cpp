@@ -21,7 +21,7 @@ struct GlyphColouring {
 Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const platform::Font& font,
                       Rectangle rec, float fontSize, float spacing, bool wordWrap, Color tint,
                       int selectStart, int selectLength, Color selectTint, Color selectBackTint,
-                      const GlyphColouring& colouring) {
+                      const GlyphColouring& colouring, std::vector<PlacedGlyph>* placed = nullptr) {
     const int length = static_cast<int>(text.size());
     float textOffsetY = 0;
     float textOffsetX = 0;
@@ -81,6 +81,11 @@ Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const
                     textOffsetX = 0;
                 }
                 if (textOffsetY + glyphHeight > rec.height) break;
+                if (placed != nullptr) {
+                    const bool takesRoom = textOffsetX != 0 || codepoint != ' ';
+                    placed->push_back({i - (codepointByteCount - 1) + colouring.positionOffset, textOffsetX,
+                                       textOffsetY, takesRoom ? glyphWidth : 0});
+                }
 
                 bool isGlyphSelected = false;
                 if (selectStart >= 0 && k >= selectStart && k < selectStart + selectLength) {
@@ -136,21 +141,51 @@ std::string_view asCString(std::string_view text) {
 
 }  // namespace
 
-Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const DynamicString& dynamicString,
-                                         const platform::Font& font, Rectangle rec, float fontSize,
-                                         float spacing, bool wordWrap, Color tint, int selectStart,
-                                         int selectLength, Color selectTint, Color selectBackTint,
-                                         int substringIndexStart, int substringIndexEndExclusive) {
+namespace {
+
+// The text of a dynamic string from byte `start` to `end`, and how its glyphs are coloured.
+struct DrawnPart {
+    std::string_view text;
+    GlyphColouring colouring;
+    bool empty;
+};
+
+DrawnPart drawnPart(const DynamicString& dynamicString, int substringIndexStart,
+                    int substringIndexEndExclusive) {
     const std::string_view whole(dynamicString.text);
     const auto start = static_cast<std::size_t>(std::max(substringIndexStart, 0));
-    if (start >= whole.size() || substringIndexEndExclusive <= substringIndexStart) return {0, 0};
+    if (start >= whole.size() || substringIndexEndExclusive <= substringIndexStart) return {{}, {}, true};
     // The second bound is an end index; the drawn text has no length limit.
     const std::size_t end = std::min(whole.size(), static_cast<std::size_t>(substringIndexEndExclusive));
     GlyphColouring colouring;
     colouring.colourEffect = findColourEffect(dynamicString);
     colouring.positionOffset = static_cast<int>(start);
-    return layOutAndDraw(canvas, asCString(whole.substr(start, end - start)), font, rec, fontSize, spacing,
-                         wordWrap, tint, selectStart, selectLength, selectTint, selectBackTint, colouring);
+    return {asCString(whole.substr(start, end - start)), colouring, false};
+}
+
+// The number of characters in the first `bytes` bytes of `text`, counted as the renderer counts
+// them.
+int characterCount(std::string_view text, int bytes) {
+    int count = 0;
+    for (std::size_t i = 0; i < text.size() && static_cast<int>(i) < bytes; ++count) {
+        int length = 1;
+        decodeCodepoint(text, i, length);
+        i += static_cast<std::size_t>(length);
+    }
+    return count;
+}
+
+}  // namespace
+
+Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const DynamicString& dynamicString,
+                                         const platform::Font& font, Rectangle rec, float fontSize,
+                                         float spacing, bool wordWrap, Color tint, int selectStart,
+                                         int selectLength, Color selectTint, Color selectBackTint,
+                                         int substringIndexStart, int substringIndexEndExclusive) {
+    const DrawnPart part = drawnPart(dynamicString, substringIndexStart, substringIndexEndExclusive);
+    if (part.empty) return {0, 0};
+    return layOutAndDraw(canvas, part.text, font, rec, fontSize, spacing, wordWrap, tint, selectStart,
+                         selectLength, selectTint, selectBackTint, part.colouring);
 }
 
 Vector2 DrawTextBoxedSelectable(platform::Canvas* canvas, const platform::Font& font, const char* text,
@@ -184,4 +219,31 @@ void drawTextNextLine(const TextPen& pen, const DynamicString& textToDraw, Recta
                       Vector2& textOffsetsToUpdate) {
     drawTextNextLineSubStr(pen, textToDraw, drawRect, textOffsetsToUpdate, 0,
                            static_cast<int>(textToDraw.text.size()));
+}
+
+void drawTextNextLineSelected(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
+                              Vector2& textOffsetsToUpdate, int endIndexExclusive, int selectedFrom,
+                              int selectedTo, Color selectionColour) {
+    // The renderer counts the selection in characters from the start of the drawn text.
+    const std::string_view text(textToDraw.text);
+    const int first = characterCount(text, selectedFrom);
+    const int length = characterCount(text, selectedTo) - first;
+    textOffsetsToUpdate = DrawDynamicStringBoxedSelectable(pen.canvas, textToDraw, *pen.font, drawRect,
+                                                           pen.fontSize, 1.0f, true, BLACK, first, length,
+                                                           WHITE, selectionColour, 0, endIndexExclusive);
+}
+
+std::vector<PlacedGlyph> layOutGlyphs(const TextPen& pen, const DynamicString& text, float width,
+                                      int endIndexExclusive) {
+    std::vector<PlacedGlyph> placed;
+    const DrawnPart part = drawnPart(text, 0, endIndexExclusive);
+    if (part.empty) return placed;
+    layOutAndDraw(nullptr, part.text, *pen.font, {0, 0, width, 1e30f}, pen.fontSize, 1.0f, true, BLACK, 0, 0,
+                  WHITE, WHITE, part.colouring, &placed);
+    return placed;
+}
+
+float textLineHeight(const TextPen& pen) {
+    const auto base = static_cast<float>(pen.font->baseSize + pen.font->baseSize / 2);
+    return base * pen.fontSize / static_cast<float>(pen.font->baseSize);
 }

@@ -1,6 +1,8 @@
 // Boxed text: word-wrapped, coloured text laid out inside a rectangle, line by line.
 #pragma once
 
+#include <vector>
+
 #include "platform/Platform.h"
 #include "util/DynamicString.h"
 
@@ -27,6 +29,27 @@ void drawTextNextLine(const TextPen& pen, const DynamicString& textToDraw, Recta
 // The same, for the bytes from `startIndex` up to `endIndexExclusive` (the part revealed so far).
 void drawTextNextLineSubStr(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
                             Vector2& textOffsetsToUpdate, int startIndex, int endIndexExclusive);
+
+// The same, with the bytes from `selectedFrom` up to `selectedTo` (offsets in the whole text) on
+// a background of `selectionColour`.
+void drawTextNextLineSelected(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
+                              Vector2& textOffsetsToUpdate, int endIndexExclusive, int selectedFrom,
+                              int selectedTo, Color selectionColour);
+
+// Where drawTextNextLine puts a character: its first byte in the text, and its box's left edge,
+// top and width relative to the drawn rectangle's top-left corner (a line is textLineHeight tall).
+struct PlacedGlyph {
+    int byte = 0;
+    float x = 0, y = 0, width = 0;
+};
+
+// Lays out the bytes of `text` before `endIndexExclusive` as drawTextNextLineSubStr draws them at
+// `width`, and returns where each character goes, in the text's order (line feeds are left out).
+std::vector<PlacedGlyph> layOutGlyphs(const TextPen& pen, const DynamicString& text, float width,
+                                      int endIndexExclusive);
+
+// The distance from one line of boxed text to the next.
+float textLineHeight(const TextPen& pen);
 
 Vector2 DrawDynamicStringBoxedSelectable(platform::Canvas* canvas, const DynamicString& dynamicString,
                                          const platform::Font& font, Rectangle rec, float fontSize,

@@ -152,3 +152,19 @@ std::vector<fs::path> removeStaleTemporaryFiles(const fs::path& target) {
 bool writeFileAtomically(const fs::path& path, const std::string& text, std::string& error) {
     return replaceAtomically(followLinks(path), text, error);
 }
+
+std::optional<fs::path> setFileAside(const fs::path& path, std::string& error) {
+    std::error_code ec;
+    fs::path aside = path;
+    aside += ".unreadable";
+    for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) {
+        aside = path;
+        aside += ".unreadable." + std::to_string(n);
+    }
+    fs::rename(path, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return std::nullopt;
+    }
+    return aside;
+}

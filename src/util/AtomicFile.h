@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,8 @@ std::vector<std::filesystem::path> removeStaleTemporaryFiles(const std::filesyst
 
 // replaceAtomically on the file `path` names once links are followed.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& text, std::string& error);
+
+// Renames `path` to the first of `path`.unreadable, `path`.unreadable.1, … that does not exist
+// (a dangling link counts as existing). Returns the new name, or nothing with the reason in
+// `error`.
+std::optional<std::filesystem::path> setFileAside(const std::filesystem::path& path, std::string& error);

@@ -1,6 +1,6 @@
-// UTF-8 decoding as the text drawing needs it (a malformed or cut-off sequence reads as '?'), and
-// cleaning text that comes from outside (typed lines, story text on a terminal): only whole,
-// well-formed characters, and no control characters.
+// UTF-8 as the text drawing and typing need it: decoding (a malformed or cut-off sequence reads
+// as '?' when drawn), and cleaning text that comes from outside (typed lines, story text on a
+// terminal): only whole, well-formed characters, and no control characters.
 #pragma once
 
 #include <string>
@@ -51,20 +51,23 @@ inline bool isControlCharacter(int codepoint) {
 
 inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";  // U+FFFD
 
-// What becomes of a control character when text is cleaned.
+// What becomes of a control character, and of a byte that starts no well-formed character, when
+// text is cleaned.
 enum class ControlCharacters { DROP, REPLACE };
+enum class MalformedBytes { DROP, REPLACE };
 
 // `text` as whole, well-formed characters: each byte that starts no well-formed character becomes
-// U+FFFD, and each control character is dropped or replaced by U+FFFD; line feeds stay when
-// `keepLineFeeds`. Runs in one pass over the text.
-inline std::string cleanText(std::string_view text, ControlCharacters controls, bool keepLineFeeds) {
+// U+FFFD (or is dropped), and each control character is dropped or replaced by U+FFFD; line feeds
+// stay when `keepLineFeeds`. Runs in one pass over the text.
+inline std::string cleanText(std::string_view text, ControlCharacters controls, bool keepLineFeeds,
+                             MalformedBytes malformed = MalformedBytes::REPLACE) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         int bytes = 1;
         const int codepoint = decodeUtf8(text, i, bytes);
         if (codepoint < 0) {
-            out += REPLACEMENT_CHARACTER;
+            if (malformed == MalformedBytes::REPLACE) out += REPLACEMENT_CHARACTER;
         } else if (isControlCharacter(codepoint) && !(keepLineFeeds && codepoint == '\n')) {
             if (controls == ControlCharacters::REPLACE) out += REPLACEMENT_CHARACTER;
         } else {
@@ -85,4 +88,10 @@ inline int firstControlCharacter(std::string_view text) {
         i += static_cast<std::size_t>(bytes);
     }
     return -1;
+}
+
+// `text` without its control characters and without bytes that start no well-formed character:
+// what may enter the input box.
+inline std::string printableText(std::string_view text) {
+    return cleanText(text, ControlCharacters::DROP, false, MalformedBytes::DROP);
 }

@@ -40,7 +40,7 @@ xvfb_pid=$!
 wait_for "the virtual X server did not start" test -s "$work/display"
 export DISPLAY=":$(head -1 "$work/display")"
 cd "$work"
-SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
+SDL_VIDEODRIVER=x11 XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" "$binary" > "$work/game.log" 2>&1 &
 game_pid=$!
 
 # quiet_since N: a period reported after the first N reports drew no frame and woke the window at

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# End to end: the real game in a real window on a virtual X server, real key presses, screenshots.
+# End to end: the real game in a real window on a virtual X server, real key presses and mouse
+# drags, screenshots, the clipboard read and filled with xclip.
 # usage: window_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
 #
 # Nothing here waits a fixed time: every step polls the game's log (its standard output, captured
 # in game.log) or fresh screenshots until what it waits for shows, and fails naming the step when
 # it has not shown within WINDOW_TEST_STEP_TIMEOUT seconds (default 20). A loaded machine makes
-# the test slower, not red.
+# the test slower, not red. The one fixed time is how long the space bar is held on a return
+# visit: the time a player holds it, not a wait for the game.
 set -euo pipefail
 binary=$1
 fixtures=$2
@@ -50,8 +52,10 @@ wait_for "the virtual X server did not start" test -s "$work/display"
 export DISPLAY=":$(head -1 "$work/display")"
 
 cd "$work"
-# The settings file (text size, window size and place) goes into the test's own folder.
+# The settings file (text size, window size and place) and the command history go into the
+# test's own folders.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_STATE_HOME="$work/state"
 SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
 game_pid=$!
 
@@ -125,25 +129,23 @@ enter() {
 after_command() { shows "$1" "${prompt[@]}" -gt 20 || box_empty; }
 narration_over() { read_cursor "$1" && [ "$cursor" -ge "$cursor_home" ] && [ "$(count_colour "$1" "${prompt[@]}")" -eq 0 ]; }
 
-# narrate NAME [waits]: holds the space bar through the narration that a command (or the start)
-# began, until the prompt gives way to the input box, in the screenshot NAME. A narration of
-# several lines waits for the space bar between them ("waits"), so the key surely goes down while
-# it plays; the space bar held from the narration must then not type spaces into the box while it
-# stays down. A one-line narration may be complete before the key goes down, and then the key
-# types spaces. Either way the box is cleared after the release: a key-repeat space that reaches
-# the game in the same frame as the release is typed.
+# narrate NAME: holds the space bar through the narration that a command (or the start) began,
+# until the prompt gives way to the input box, in the screenshot NAME. The held key's repeat never
+# types into the empty box, neither while it stays down nor in the frame it is let go.
 narrate() {
-  local name=$1 waits=${2:-}
+  local name=$1
   wait_for "$name: the screen did not move on from the command" after_command "$name"
   xdotool keydown space
   wait_for "$name: the prompt is still shown" narration_over "$name"
-  if [ "$waits" = waits ]; then
-    wait_for "$name: the held space bar typed into the box" box_empty
-  fi
+  wait_for "$name: the held space bar typed into the box" box_empty
   xdotool keyup space
-  xdotool key --repeat 40 --delay 5 BackSpace
-  wait_for "$name: the input box does not empty" box_empty
+  wait_for "$name: the released space bar typed into the box" box_empty
 }
+
+look_count() { grep -cF 'Executing location-specific command LOOK.' "$work/game.log" || true; }
+looked_more_than() { [ "$(look_count)" -gt "$1" ]; }
+# clipboard_is TEXT: the clipboard (read as another program would) holds exactly TEXT.
+clipboard_is() { [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 
 window=""
 find_window() { window=$(xdotool search --name '^Brackenmoor$' 2>/dev/null | head -1) && [ -n "$window" ]; }
@@ -152,7 +154,7 @@ wait_for "the green prompt is not at the bottom left" shows start "${prompt[@]}"
 [ "$(count_colour start 5 5 10 10 'rgb(245,245,245)')" -eq 100 ] || fail "background colour"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
-narrate narrated waits
+narrate narrated
 wait_for "narrated: the coloured word is not drawn" shows narrated 30 30 400 22 'rgb(170,34,34)' -gt 4
 # Glyphs are drawn whole: the ink of "Light comes from the" (the second line) reaches three rows
 # further below its line's top than that of "You wake in a cold" (the first, no descenders): the
@@ -198,9 +200,57 @@ wait_for "inventory" logged 'Got player inventory string a) Lamp b) Iron key '
 enter north
 wait_for "the move north" logged 'Move requested to location MOOR'
 narrate moor
+
+# Back in the cave: a return visit shows the place's text at once, so the box is there while the
+# space bar, pressed to hurry the text, is still held. Its key repeat must not type into the empty
+# box, and the look typed after it is read as look.
+enter south
+wait_for "the move south" logged 'Move requested to location CAVE_SPAWN_POINT'
+wait_for "south: the prompt is still shown" narration_over south
+xdotool keydown space
+sleep 1.5  # held as long as a player hurrying the text would: the key repeats many times
+xdotool keyup space
+looks=$(look_count)
+enter look
+wait_for "a look typed after a held space bar was not read as look" looked_more_than "$looks"
+
+# Up recalls the last line; keypad Enter enters it.
+xdotool key Up
+wait_for "Up did not bring back the last line" cursor_past "$cursor_home"
+xdotool key KP_Enter
+wait_for "the recalled look was not entered" looked_more_than $((looks + 1))
+
+# Dragging over the cave's two lines under the echo of the move at the top of the panel (from the
+# first line's first letter to past the second line's end) selects them; Ctrl+C copies them, one
+# line each.
+wait_for "the box does not empty after the recalled line" box_empty
+xdotool mousemove 31 59 mousedown 1 mousemove 300 72 mousemove 700 81 mouseup 1
+xdotool key ctrl+c
+wait_for "Ctrl+C did not copy the selected lines" clipboard_is $'You wake in a cold cave.\nLight comes from the north.'
+shot selected
+wait_for "the selection is not drawn" shows selected 20 20 760 60 'rgb(173,214,255)' -gt 200
+
+# Ctrl+V pastes the clipboard's first line; Ctrl and Alt keys type nothing before it.
+printf 'look\nnot this line\n' | xclip -selection clipboard -i >/dev/null 2>&1
+wait_for "xclip did not take the clipboard" clipboard_is $'look\nnot this line'
+xdotool key ctrl+slash alt+x ctrl+v
+wait_for "Ctrl+V did not paste" cursor_past "$cursor_home"
+xdotool key Return
+wait_for "the pasted look was not entered as look" looked_more_than $((looks + 2))
+# So does the middle button.
+wait_for "the box does not empty after the pasted line" box_empty
+xdotool mousemove 400 300 click 2
+wait_for "the middle button did not paste" cursor_past "$cursor_home"
+xdotool key Return
+wait_for "the look pasted with the middle button was not entered" looked_more_than $((looks + 3))
+
+enter north
+moved_north_twice() { [ "$(grep -cF 'Move requested to location MOOR' "$work/game.log")" -ge 2 ]; }
+wait_for "the move north again" moved_north_twice
+narrate moor-again
 enter east
 wait_for "the move east" logged 'Move requested to location GATE'
-narrate gate waits
+narrate gate
 # A command at a pending choice is answered with the prompt for a letter, and the choice waits.
 enter look
 wait_for "look at the choice was not read as a letter" logged 'Input for branching dialgue must be single character.'
@@ -209,7 +259,7 @@ enter a
 wait_for "the forced choice" logged 'Saving global variable [ENDING_TYPE] to value FREE'
 wait_for "the game over" logged 'Setting ending type FREE to true'
 wait_for "the save file" grep -q '"FREE": true' "$work/assets/save.json"
-narrate ended waits
+narrate ended
 
 # A resizable window: made 560 x 420, the text is laid out again at the new width (the panel's
 # 520 less its frame, scroll bar and margin) and the box, with its cursor, moves to the bottom.
@@ -234,6 +284,9 @@ quit() {
   wait "$pid" || fail "$1: the game exited with an error"
 }
 quit "first start"
+# The lines entered are kept for the next run, a repeated line once.
+[ "$(cat "$work/state/brackenmoor/history")" = "$(printf '%s\n' look help look i north south look north east look a)" ] ||
+  fail "the command history file: $(cat "$work/state/brackenmoor/history")"
 settings=$work/config/brackenmoor/settings.json
 grep -q '"textSize": 17' "$settings" || fail "the text size is not kept in $settings"
 grep -q '"width": 560' "$settings" || fail "the window's width is not kept in $settings"
