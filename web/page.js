@@ -157,6 +157,7 @@ class Page {
   }
 
   keyDown(e) {
+    if (e.isComposing) return; // keys that build a character in an input method
     if (e.key === " ") {
       if (!e.repeat) this.spacePressed = true;
       this.spaceKeyHeld = true;

@@ -61,6 +61,13 @@ class Browser:
                 return message["result"]
             self.events.append(message)
 
+    def reload(self):
+        """Reloads the page and returns once the new document has loaded."""
+        self.events.clear()
+        self.call("Page.reload")
+        while not any(e.get("method") == "Page.loadEventFired" for e in self.events):
+            self.events.append(json.loads(self.socket.recv()))
+
     def eval(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
         if "exceptionDetails" in result:
@@ -96,9 +103,15 @@ def wait_for(probe, what):
 
 def serve(folder):
     handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = QuietServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):  # a reload drops a download
+            super().handle_error(request, client_address)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -108,7 +121,14 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-STATE = "document.getElementById('game').dataset.state"
+# The record the browser holds before the walkthrough, and what it must hold after it.
+EARLIER_RECORD = {"DAWN": True, "KEEPER": False, "MIRE": False}
+RECORD_AFTER = {"DAWN": True, "KEEPER": False, "MIRE": True}
+GAME_OVER_LINE = "Game over. You have reached 2 out of 3 possible endings. Try and get all of them!"
+
+# Read through a stand-in while the page is still loading.
+STATE = "(document.getElementById('game') || {dataset: {}}).dataset.state"
+STORY = "(document.getElementById('game') || {dataset: {}}).dataset.story"
 PARAGRAPHS = "[...document.querySelectorAll('#panel p')].map(p => p.textContent)"
 
 
@@ -157,6 +177,8 @@ def play(browser, commands, shots):
 def check(browser, checks, commands):
     problems = []
     shown = browser.eval(PARAGRAPHS)
+    # The walkthrough's own game-over line counts a first ending; this browser had one already.
+    checks = [c for c in checks if not c.startswith("+ Game over")] + [f"+ {GAME_OVER_LINE}"]
     for line in checks:
         kind, text = line[0], line[2:]
         if kind == "+" and text not in shown:
@@ -171,15 +193,28 @@ def check(browser, checks, commands):
     if colour != "rgb(0, 228, 48)":
         problems.append(f"the echo is drawn in {colour}, not the window's green")
 
-    story = browser.eval("document.getElementById('game').dataset.story")
+    story = browser.eval(STORY)
     record = browser.eval(f"localStorage.getItem('brackenmoor/{story}/endings')")
     if record is None:
         problems.append(f"no endings record in localStorage under brackenmoor/{story}/endings")
-    elif json.loads(record) != {"DAWN": False, "KEEPER": False, "MIRE": True}:
+    elif json.loads(record) != RECORD_AFTER:
         problems.append(f"endings record {record}")
     history = json.loads(browser.eval("localStorage.getItem('brackenmoor/history')") or "[]")
     if history[-1:] != commands[-1:]:
         problems.append(f"command history ends with {history[-1:]}, not the last line typed")
+    # Up and Down walk the lines typed before and come back to the line in progress.
+    browser.call("Input.insertText", text="lo")
+    walk = []
+    for key in ("ArrowUp", "ArrowUp", "ArrowDown", "ArrowDown"):
+        browser.key("keyDown", key, key, 38 if key == "ArrowUp" else 40)
+        walk.append(browser.eval("document.getElementById('line').value"))
+    if walk != [commands[-1], commands[-2], commands[-1], "lo"]:
+        problems.append(f"Up, Up, Down, Down from 'lo' gave {walk}")
+
+    # The game-over line reaches the live region for screen readers.
+    told = browser.eval("document.getElementById('announcer').textContent")
+    if GAME_OVER_LINE not in told:
+        problems.append("the game-over line is not in the live region")
     return problems
 
 
@@ -202,6 +237,11 @@ def main():
         browser.call("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=1,
                      mobile=False)
         browser.call("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/?seed=5")
+        # This browser has reached one ending of the story before: the page must read that record.
+        wait_for(lambda: browser.eval(STORY), "the story's fingerprint")
+        browser.eval(f"localStorage.setItem('brackenmoor/' + document.getElementById('game').dataset.story"
+                     f" + '/endings', '{json.dumps(EARLIER_RECORD)}')")
+        browser.reload()
         # Virtual time runs the page's frame timers as fast as they can go: the reveal keeps its
         # rules, the test does not wait for it in real time.
         browser.call("Emulation.setVirtualTimePolicy", policy="advance")
