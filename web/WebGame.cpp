@@ -129,8 +129,11 @@ class WebSession {
         // Something on screen changes with no input at all: the page keeps running frames.
         out["moving"] = revealing || game.shouldSetGameOver;
         out["awaitingInput"] = game.currentInputState == AWAITING_USER_INPUT;
-        out["choicePending"] = game.awaitingInputForForcedBranchingDialogue;
         out["placesEntered"] = static_cast<double>(game.placesEntered);
+        // The history, narration and action log entries: a move puts the echo of the line that
+        // moved at this index of the history.
+        out["entries"] = game.totalLog.size() + game.currentLocation.narrativeInDynamicStrings.size() +
+                         game.playerActionLog().size();
         return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 

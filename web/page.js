@@ -107,10 +107,16 @@ class Page {
     this.generation = -1;
     this.historyShown = 0;
     this.tailKeys = [];
-    this.placesSeen = 0;
     this.awaitingInput = false;
     this.moving = true;
-    this.followToBottom = false;
+    // Following new text, in pixels from the text's top (see scrollToNewText).
+    this.placesSeen = 0;
+    this.entriesSeen = 0;
+    this.textHeight = 0;
+    this.hiddenHeight = 0;
+    this.shownTo = 0;
+    this.followFrom = 0;
+    this.lineEntered = false;
 
     // Input gathered between frames.
     this.spaceKeyHeld = false;
@@ -154,6 +160,7 @@ class Page {
     });
     this.line.addEventListener("input", () => this.lineEdited());
     window.addEventListener("resize", () => this.sizeRoom());
+    this.panel.addEventListener("scroll", () => this.noteShown());
   }
 
   keyDown(e) {
@@ -250,7 +257,7 @@ class Page {
     const line = this.line.value;
     const result = this.session.frame(enter, line, spaceDown);
     if (enter) {
-      this.followToBottom = true;
+      this.lineEntered = true;
       this.commandHistory.record(line);
       store.set(STORE_PREFIX + "history", JSON.stringify(this.commandHistory.lines));
     }
@@ -272,7 +279,6 @@ class Page {
     let same = 0;
     while (same < keys.length && same < this.tailKeys.length && keys[same] === this.tailKeys[same]) ++same;
     for (const key of this.tailKeys.slice(same)) movedToHistory.set(key, (movedToHistory.get(key) || 0) + 1);
-    for (const key of keys.slice(0, same)) movedToHistory.delete(key);
     while (this.placeBox.children.length > same) this.placeBox.lastElementChild.remove();
     view.tail.slice(same).forEach((runs, i) => {
       const p = paragraphOf(runs);
@@ -300,7 +306,7 @@ class Page {
     this.historyShown = view.historyFrom + view.history.length;
 
     this.moving = view.moving;
-    this.setAwaitingInput(view.awaitingInput, view.choicePending);
+    this.setAwaitingInput(view.awaitingInput);
     this.scrollToNewText(view);
   }
 
@@ -312,8 +318,7 @@ class Page {
     while (this.announcer.children.length > 50) this.announcer.firstElementChild.remove();
   }
 
-  setAwaitingInput(awaiting, choicePending) {
-    this.line.placeholder = choicePending ? "a letter" : "";
+  setAwaitingInput(awaiting) {
     if (awaiting === this.awaitingInput && this.root.dataset.state !== "loading") return;
     this.awaitingInput = awaiting;
     this.root.dataset.state = awaiting ? "input" : "narration";
@@ -322,24 +327,46 @@ class Page {
     if (awaiting) this.line.focus({ preventScroll: true });
   }
 
-  // Room below the text, so that a new place's text can start at the top of the panel.
+  // Room below the text, enough to scroll the text of earlier places above the view.
   sizeRoom() {
-    this.room.style.height = this.panel.clientHeight + "px";
+    const height = this.placeBox.offsetTop + this.placeBox.offsetHeight;
+    this.room.style.height = Math.max(0, this.hiddenHeight + this.panel.clientHeight - height) + "px";
   }
 
-  // After a move the new place's text starts at the top of the panel (the earlier text above
-  // it); while the narration plays, and after a line was entered, the newest text is kept in view.
+  // How far down the view has shown the text.
+  noteShown() {
+    const viewBottom = this.panel.scrollTop + this.panel.clientHeight;
+    this.shownTo = Math.max(this.shownTo, Math.min(viewBottom, this.textHeight));
+  }
+
+  // After a move, the new place's text starts at the top of the view (the echo of the command
+  // that moved first, the earlier text above the view). When text was added, the view moves down
+  // to show it, but never past the first line of what was added, so that a reply taller than the
+  // view is read from its start.
   scrollToNewText(view) {
+    let before = this.textHeight;
     if (view.placesEntered !== this.placesSeen) {
       this.placesSeen = view.placesEntered;
-      this.panel.scrollTop = this.historyBox.offsetHeight;
+      const entries = this.historyBox.children;
+      const hidden = Math.min(this.entriesSeen, entries.length);
+      this.hiddenHeight = hidden < entries.length ? entries[hidden].offsetTop : this.placeBox.offsetTop;
+      this.sizeRoom();
+      this.panel.scrollTop = this.hiddenHeight;
+      before = this.shownTo = this.followFrom = this.hiddenHeight;
     }
-    const textBottom = this.historyBox.offsetHeight + this.placeBox.offsetHeight;
-    const visible = this.panel.clientHeight;
-    if (textBottom - this.panel.scrollTop > visible && (this.followToBottom || !this.awaitingInput)) {
-      this.panel.scrollTop = textBottom - visible;
-      this.followToBottom = false;
+    this.entriesSeen = view.entries;
+    this.sizeRoom();
+    const height = this.placeBox.offsetTop + this.placeBox.offsetHeight;
+    if (height > before) {
+      // New text starts a new stretch to follow once the last one was shown to its end, or when
+      // the player has entered a line (which moves on from it).
+      if (this.lineEntered || this.shownTo >= before) this.followFrom = before;
+      const target = Math.min(height - this.panel.clientHeight, this.followFrom);
+      if (target > this.panel.scrollTop) this.panel.scrollTop = target;
     }
+    this.lineEntered = false;
+    this.textHeight = height;
+    this.noteShown();
   }
 }
 
