@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""The browser build in a real browser: serves the built page on 127.0.0.1, drives Chromium
+headless through its DevTools protocol, plays a walkthrough of the shipped story to its ending
+(the space bar held through the narration, each command typed into the box and entered), then
+checks the page's text against the walkthrough's checks, the endings record kept in
+localStorage, and keeps screenshots.
+
+usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR
+Exits 77 (skipped) when BUILD_WEB_DIR holds no built page (scripts/web.sh builds it).
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+
+SKIPPED = 77
+# A guard against a page that never answers; play itself runs in the browser's virtual time.
+WAIT_LIMIT_S = 60
+# The screenshot mid-story is taken after this many lines.
+MID_STORY_LINES = 6
+
+
+class Browser:
+    """Chromium headless with one page, spoken to over the DevTools protocol."""
+
+    def __init__(self, profile):
+        command = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--remote-debugging-port=0",
+                   "--remote-allow-origins=*", f"--user-data-dir={profile}", "--window-size=800,600",
+                   "about:blank"]
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        port = wait_for(lambda: open(port_file).readline().strip() if os.path.exists(port_file) else None,
+                        "Chromium's DevTools port")
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
+        page = next(t for t in targets if t["type"] == "page")
+        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message["result"]
+            self.events.append(message)
+
+    def reload(self):
+        """Reloads the page and returns once the new document has loaded."""
+        self.events.clear()
+        self.call("Page.reload")
+        while not any(e.get("method") == "Page.loadEventFired" for e in self.events):
+            self.events.append(json.loads(self.socket.recv()))
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def key(self, kind, key, code, keycode, text=None):
+        params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
+        if text is not None:
+            params["text"] = text
+        self.call("Input.dispatchKeyEvent", **params)
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        self.socket.close()
+        self.process.terminate()
+        self.process.wait(timeout=20)
+
+
+def wait_for(probe, what):
+    deadline = time.monotonic() + WAIT_LIMIT_S
+    while time.monotonic() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise TimeoutError(f"waited {WAIT_LIMIT_S} s for {what}")
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = QuietServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):  # a reload drops a download
+            super().handle_error(request, client_address)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+# The record the browser holds before the walkthrough, and what it must hold after it.
+EARLIER_RECORD = {"DAWN": True, "KEEPER": False, "MIRE": False}
+RECORD_AFTER = {"DAWN": True, "KEEPER": False, "MIRE": True}
+GAME_OVER_LINE = "Game over. You have reached 2 out of 3 possible endings. Try and get all of them!"
+
+# Read through a stand-in while the page is still loading.
+STATE = "(document.getElementById('game') || {dataset: {}}).dataset.state"
+STORY = "(document.getElementById('game') || {dataset: {}}).dataset.story"
+PARAGRAPHS = "[...document.querySelectorAll('#panel p')].map(p => p.textContent)"
+
+
+def play(browser, commands, shots):
+    problems = []
+    wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the game to start")
+    if browser.eval(STATE) == "error":
+        return [f"the page reports: {browser.eval(PARAGRAPHS)}"]
+
+    # Left alone, the first line is revealed whole and waits for the space bar or a tap.
+    wait_for(lambda: browser.eval("!document.querySelector('#place p[aria-hidden]') && "
+                                  "document.querySelectorAll('#place p').length === 1"), "the first line")
+    first = browser.eval(PARAGRAPHS)
+    if browser.eval("document.getElementById('prompt').hidden"):
+        problems.append("no 'Press SPACE to continue' under a line that waits")
+    box = browser.eval("(() => { const r = document.getElementById('prompt').getBoundingClientRect();"
+                       " return [r.x + 5, r.y + 5]; })()")
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left", clickCount=1)
+    wait_for(lambda: browser.eval("document.querySelectorAll('#place p').length") > len(first),
+             "a tap on the prompt to move on to the next line")
+
+    for number, command in enumerate(commands):
+        browser.key("keyDown", " ", "Space", 32)  # held through the narration
+        wait_for(lambda: browser.eval(STATE) == "input", f"the input box before '{command}'")
+        browser.key("keyUp", " ", "Space", 32)
+        if browser.eval("document.activeElement.id") != "line":
+            problems.append(f"the input box has no focus before '{command}'")
+        browser.call("Input.insertText", text=command)
+        browser.key("keyDown", "Enter", "Enter", 13, "\r")
+        browser.key("keyUp", "Enter", "Enter", 13)
+        wait_for(lambda: browser.eval("document.getElementById('line').value") == "",
+                 f"the game to take '{command}'")
+        if number + 1 == MID_STORY_LINES:
+            browser.key("keyDown", " ", "Space", 32)
+            wait_for(lambda: browser.eval(STATE) == "input", "the input box")
+            browser.key("keyUp", " ", "Space", 32)
+            browser.screenshot(os.path.join(shots, "web-mid-story.png"))
+    browser.key("keyDown", " ", "Space", 32)
+    wait_for(lambda: browser.eval(STATE) == "input", "the input box after the ending")
+    browser.key("keyUp", " ", "Space", 32)
+    browser.screenshot(os.path.join(shots, "web-ending.png"))
+    return problems
+
+
+def check(browser, checks, commands):
+    problems = []
+    shown = browser.eval(PARAGRAPHS)
+    # The walkthrough's own game-over line counts a first ending; this browser had one already.
+    checks = [c for c in checks if not c.startswith("+ Game over")] + [f"+ {GAME_OVER_LINE}"]
+    for line in checks:
+        kind, text = line[0], line[2:]
+        if kind == "+" and text not in shown:
+            problems.append(f"missing line: {text}")
+        if kind == "-" and text in shown:
+            problems.append(f"unexpected line: {text}")
+    echoes = [p[1:] for p in shown if p.startswith(">")]
+    if echoes != commands:
+        problems.append(f"echoed lines {echoes}, typed {commands}")
+    colour = browser.eval("(() => { const s = [...document.querySelectorAll('#panel span')]"
+                          ".find(s => s.textContent.startsWith('>')); return s && s.style.color; })()")
+    if colour != "rgb(0, 228, 48)":
+        problems.append(f"the echo is drawn in {colour}, not the window's green")
+
+    story = browser.eval(STORY)
+    record = browser.eval(f"localStorage.getItem('brackenmoor/{story}/endings')")
+    if record is None:
+        problems.append(f"no endings record in localStorage under brackenmoor/{story}/endings")
+    elif json.loads(record) != RECORD_AFTER:
+        problems.append(f"endings record {record}")
+    history = json.loads(browser.eval("localStorage.getItem('brackenmoor/history')") or "[]")
+    if history[-1:] != commands[-1:]:
+        problems.append(f"command history ends with {history[-1:]}, not the last line typed")
+    # Up and Down walk the lines typed before and come back to the line in progress.
+    browser.call("Input.insertText", text="lo")
+    walk = []
+    for key in ("ArrowUp", "ArrowUp", "ArrowDown", "ArrowDown"):
+        browser.key("keyDown", key, key, 38 if key == "ArrowUp" else 40)
+        walk.append(browser.eval("document.getElementById('line').value"))
+    if walk != [commands[-1], commands[-2], commands[-1], "lo"]:
+        problems.append(f"Up, Up, Down, Down from 'lo' gave {walk}")
+
+    # The game-over line reaches the live region for screen readers.
+    told = browser.eval("document.getElementById('announcer').textContent")
+    if GAME_OVER_LINE not in told:
+        problems.append("the game-over line is not in the live region")
+    return problems
+
+
+def main():
+    folder, commands_file, checks_file, shots = sys.argv[1:5]
+    if not os.path.exists(os.path.join(folder, "index.html")):
+        print(f"skipped: no browser build in {folder} (scripts/web.sh builds it)")
+        return SKIPPED
+    if shutil.which("chromium") is None:
+        print("chromium is missing: run scripts/setup.sh")
+        return 1
+    commands = [line.rstrip("\r") for line in open(commands_file).read().splitlines()]
+    checks = [line for line in open(checks_file).read().splitlines() if line.strip()]
+    os.makedirs(shots, exist_ok=True)
+    server = serve(folder)
+    profile = tempfile.mkdtemp(prefix="brackenmoor-chromium-")
+    browser = Browser(profile)
+    try:
+        browser.call("Page.enable")
+        browser.call("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=1,
+                     mobile=False)
+        browser.call("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/?seed=5")
+        # This browser has reached one ending of the story before: the page must read that record.
+        wait_for(lambda: browser.eval(STORY), "the story's fingerprint")
+        browser.eval(f"localStorage.setItem('brackenmoor/' + document.getElementById('game').dataset.story"
+                     f" + '/endings', '{json.dumps(EARLIER_RECORD)}')")
+        browser.reload()
+        # Virtual time runs the page's frame timers as fast as they can go: the reveal keeps its
+        # rules, the test does not wait for it in real time.
+        browser.call("Emulation.setVirtualTimePolicy", policy="advance")
+        problems = play(browser, commands, shots)
+        if not problems:
+            problems = check(browser, checks, commands)
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+    if problems:
+        print("FAIL browser walkthrough")
+        for p in problems:
+            print("   ", p)
+        return 1
+    print(f"ok   browser walkthrough ({len(commands)} lines), screenshots in {shots}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

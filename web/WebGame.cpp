@@ -1,0 +1,168 @@
+// The page's side of the engine: one game, started on the story files the page has put in the
+// in-memory file system, stepped one frame at a time by the page, and what the page shows,
+// handed over as JSON. The page owns the session object; nothing here is process-wide.
+#include <emscripten/bind.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "content/ContentLoader.h"
+#include "game/Game.h"
+#include "game/Play.h"
+#include "util/DynamicString.h"
+
+namespace {
+
+// What a frame did, for the page: bit 0 empties the input line, bit 1 says the endings record
+// was written.
+constexpr int CLEAR_INPUT = 1;
+constexpr int RECORD_WRITTEN = 2;
+
+// The first `length` bytes of `text`, cut back to the start of a UTF-8 character.
+std::size_t characterBoundary(const std::string& text, std::size_t length) {
+    if (length >= text.size()) return text.size();
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    return length;
+}
+
+// An entry as the page draws it: runs of text, each with its colour (0xRRGGBB) or null for the
+// text colour, up to `shown` bytes.
+nlohmann::json runsOf(const DynamicString& entry, std::size_t shown) {
+    const std::string& text = entry.text;
+    const std::size_t end = characterBoundary(text, shown);
+    nlohmann::json runs = nlohmann::json::array();
+    auto add = [&](std::size_t from, std::size_t to, const nlohmann::json& colour) {
+        to = std::min(to, end);
+        if (from < to) runs.push_back({text.substr(from, to - from), colour});
+    };
+    const TextEffectData* effect = findColourEffect(entry);
+    if (effect == nullptr || effect->effectRange <= 0) {
+        add(0, end, nullptr);
+        return runs;
+    }
+    const std::size_t start = characterBoundary(text, static_cast<std::size_t>(std::max(effect->textPos, 0)));
+    const std::size_t stop = characterBoundary(text, static_cast<std::size_t>(std::max(effect->textPos, 0)) +
+                                                         static_cast<std::size_t>(effect->effectRange));
+    add(0, start, nullptr);
+    add(start, stop, static_cast<std::uint32_t>(effect->colorValue) & 0xFFFFFFu);
+    add(stop, text.size(), nullptr);
+    return runs;
+}
+
+class WebSession {
+   public:
+    // Starts a game on the story in `folder` (raw.json, and save.json for the endings record).
+    // A negative seed lets the random source pick one. Returns an empty string, or why the story
+    // cannot be played.
+    std::string start(const std::string& folder, double seed) {
+        game_ = std::make_unique<Game>(StoryFiles::inFolder(folder), Console::discard());
+        if (seed >= 0) game_->random.reseed(static_cast<std::uint32_t>(seed));
+        try {
+            initGame(*game_);
+        } catch (const std::exception& e) {
+            const std::string message = describeContentException(e, game_->files.content);
+            game_.reset();
+            return message;
+        }
+        // Start-up logs every step; in play only warnings and errors reach the browser's console.
+        spdlog::set_level(spdlog::level::warn);
+        return {};
+    }
+
+    // One frame of the game, as the window runs it: a pending game over or the line entered in
+    // this frame (when `enterPressed`), then the reveal. Returns CLEAR_INPUT and RECORD_WRITTEN
+    // bits.
+    int frame(bool enterPressed, const std::string& line, bool spaceDown) {
+        if (!game_) return 0;
+        int result = 0;
+        const bool entered = enterPressed && !game_->shouldSetGameOver;
+        try {
+            if (stepGame(*game_, entered ? &line : nullptr)) result |= CLEAR_INPUT | RECORD_WRITTEN;
+            if (entered) result |= CLEAR_INPUT;
+            advanceNarration(*game_, spaceDown);
+        } catch (const std::exception& e) {
+            SPDLOG_ERROR("{}", describeContentException(e, game_->files.content));
+        }
+        return result;
+    }
+
+    // What is on screen, for a page that already shows the first `historyKnown` history entries
+    // of the history numbered `generationKnown`: the history entries it lacks (all of them when
+    // the history was emptied since), the narration revealed so far, the action log once the
+    // narration is complete, and the state of the input.
+    std::string view(int historyKnown, double generationKnown) const {
+        if (!game_) return "null";
+        const Game& game = *game_;
+        nlohmann::json out;
+        const auto generation = static_cast<double>(game.totalLogGeneration);
+        std::size_t from = static_cast<std::size_t>(std::max(historyKnown, 0));
+        if (generation != generationKnown || from > game.totalLog.size()) from = 0;
+        out["generation"] = generation;
+        out["historyFrom"] = from;
+        nlohmann::json history = nlohmann::json::array();
+        for (std::size_t i = from; i < game.totalLog.size(); ++i)
+            history.push_back(runsOf(game.totalLog[i], std::string::npos));
+        out["history"] = std::move(history);
+
+        nlohmann::json tail = nlohmann::json::array();
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
+        for (std::size_t i = 0; i < index; ++i) tail.push_back(runsOf(narration[i], std::string::npos));
+        bool revealing = false;
+        if (index < narration.size()) {
+            const auto shown = static_cast<std::size_t>(std::max(game.revealedCharacters(), 0));
+            tail.push_back(runsOf(narration[index], shown));
+            revealing = shown < narration[index].text.size();
+        }
+        if (game.narrationComplete()) {
+            for (const auto& entry : game.playerActionLog()) tail.push_back(runsOf(entry, std::string::npos));
+        }
+        out["tail"] = std::move(tail);
+        // The last entry of the narration is still being revealed (the page keeps it from
+        // screen readers until it is whole).
+        out["revealing"] = revealing;
+        // Something on screen changes with no input at all: the page keeps running frames.
+        out["moving"] = revealing || game.shouldSetGameOver;
+        out["awaitingInput"] = game.currentInputState == AWAITING_USER_INPUT;
+        out["placesEntered"] = static_cast<double>(game.placesEntered);
+        // The history, narration and action log entries: a move puts the echo of the line that
+        // moved at this index of the history.
+        out["entries"] = game.totalLog.size() + game.currentLocation.narrativeInDynamicStrings.size() +
+                         game.playerActionLog().size();
+        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
+    // The story's identity: an FNV-1a fingerprint of the bytes of `path`, as 16 hex digits.
+    static std::string fingerprint(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::uint64_t hash = 14695981039346656037ull;
+        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+            hash ^= static_cast<unsigned char>(*it);
+            hash *= 1099511628211ull;
+        }
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        return hex;
+    }
+
+   private:
+    std::unique_ptr<Game> game_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(brackenmoor) {
+    emscripten::constant("CLEAR_INPUT", CLEAR_INPUT);
+    emscripten::constant("RECORD_WRITTEN", RECORD_WRITTEN);
+    emscripten::class_<WebSession>("Session")
+        .constructor<>()
+        .function("start", &WebSession::start)
+        .function("frame", &WebSession::frame)
+        .function("view", &WebSession::view)
+        .class_function("fingerprint", &WebSession::fingerprint);
+}

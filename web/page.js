@@ -1,0 +1,442 @@
+// The page: loads the engine and a story, runs the game's frames at the window's pace of 60 a
+// second, shows what the engine reports as real text, and turns keys, clicks and taps into the
+// window's input (a held space bar, a typed line, Enter). The endings record and the lines typed
+// are kept in the browser's localStorage, the record under the story's fingerprint.
+"use strict";
+
+const FRAME_MS = 1000 / 60;
+// Frames run at most at once after the page was away (a hidden tab runs timers seldom): the
+// reveal goes on where it was instead of jumping ahead.
+const MAX_CATCH_UP_FRAMES = 4;
+const MAX_LINE_BYTES = 79;
+const HISTORY_LINES_KEPT = 200;
+const STORE_PREFIX = "brackenmoor/";
+
+// localStorage, when the browser allows it; without it the game plays and keeps nothing.
+const store = {
+  get(key) {
+    try {
+      return window.localStorage.getItem(key);
+    } catch (e) {
+      return null;
+    }
+  },
+  set(key, value) {
+    try {
+      window.localStorage.setItem(key, value);
+    } catch (e) {
+      console.warn(`Brackenmoor: cannot keep ${key} in this browser: ${e}`);
+    }
+  },
+};
+
+const encoder = new TextEncoder();
+const byteLength = (text) => encoder.encode(text).length;
+
+// The lines entered before, oldest first, walked with Up and Down: Up from the line in progress
+// goes to the newest line, Down past the newest brings the line in progress back.
+class CommandHistory {
+  constructor(lines) {
+    this.lines = lines.slice(-HISTORY_LINES_KEPT);
+    this.position = this.lines.length;
+    this.inProgress = "";
+  }
+  // Empty lines and a repeat of the newest are not kept.
+  record(line) {
+    if (line !== "" && line !== this.lines[this.lines.length - 1]) {
+      this.lines.push(line);
+      this.lines = this.lines.slice(-HISTORY_LINES_KEPT);
+    }
+    this.position = this.lines.length;
+    this.inProgress = "";
+  }
+  older(current) {
+    if (this.position === 0) return null;
+    if (this.position === this.lines.length) this.inProgress = current;
+    this.position -= 1;
+    return this.lines[this.position];
+  }
+  newer() {
+    if (this.position >= this.lines.length) return null;
+    this.position += 1;
+    return this.position === this.lines.length ? this.inProgress : this.lines[this.position];
+  }
+}
+
+function readHistory() {
+  try {
+    const lines = JSON.parse(store.get(STORE_PREFIX + "history") || "[]");
+    return Array.isArray(lines) ? lines.filter((l) => typeof l === "string") : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+// An entry of the story as a paragraph: runs of text, each in its colour (0xRRGGBB) or black.
+function paragraphOf(runs) {
+  const p = document.createElement("p");
+  for (const [text, colour] of runs) {
+    if (colour === null) {
+      p.append(text);
+    } else {
+      const span = document.createElement("span");
+      span.style.color = "#" + colour.toString(16).padStart(6, "0");
+      span.textContent = text;
+      p.append(span);
+    }
+  }
+  return p;
+}
+
+class Page {
+  constructor(engine, session, keepRecord) {
+    this.engine = engine;
+    this.session = session;
+    this.keepRecord = keepRecord;
+    this.root = document.getElementById("game");
+    this.panel = document.getElementById("panel");
+    this.historyBox = document.getElementById("history");
+    this.placeBox = document.getElementById("place");
+    this.room = document.getElementById("room");
+    this.prompt = document.getElementById("prompt");
+    this.line = document.getElementById("line");
+    this.announcer = document.getElementById("announcer");
+    this.commandHistory = new CommandHistory(readHistory());
+
+    // What the page shows of the game.
+    this.generation = -1;
+    this.historyShown = 0;
+    this.tailKeys = [];
+    this.awaitingInput = false;
+    this.moving = true;
+    // Following new text, in pixels from the text's top (see scrollToNewText).
+    this.placesSeen = 0;
+    this.entriesSeen = 0;
+    this.textHeight = 0;
+    this.hiddenHeight = 0;
+    this.shownTo = 0;
+    this.followFrom = 0;
+    this.lineEntered = false;
+
+    // Input gathered between frames.
+    this.spaceKeyHeld = false;
+    this.pointerHeld = false;
+    this.spacePressed = false; // a tap shorter than a frame still counts for one frame
+    this.spaceHeldSinceNarration = false;
+    this.enterPending = false;
+    this.lastGoodLine = "";
+
+    this.running = false;
+    this.lastTime = 0;
+    this.owed = 0;
+    this.listen();
+  }
+
+  listen() {
+    document.addEventListener("keydown", (e) => this.keyDown(e));
+    document.addEventListener("keyup", (e) => {
+      if (e.key === " ") {
+        this.spaceKeyHeld = false;
+        this.spaceHeldSinceNarration = false;
+      }
+    });
+    const hold = (e) => {
+      if (this.awaitingInput || e.button > 0) return;
+      this.pointerHeld = true;
+      this.spacePressed = true;
+      this.wake();
+    };
+    this.panel.addEventListener("pointerdown", hold);
+    this.prompt.addEventListener("pointerdown", hold);
+    const release = () => {
+      this.pointerHeld = false;
+    };
+    window.addEventListener("pointerup", release);
+    window.addEventListener("pointercancel", release);
+    window.addEventListener("blur", () => {
+      this.spaceKeyHeld = false;
+      this.pointerHeld = false;
+      this.spaceHeldSinceNarration = false;
+    });
+    this.line.addEventListener("input", () => this.lineEdited());
+    window.addEventListener("resize", () => this.sizeRoom());
+    this.panel.addEventListener("scroll", () => this.noteShown());
+  }
+
+  keyDown(e) {
+    if (e.isComposing) return; // keys that build a character in an input method
+    if (e.key === " ") {
+      if (!e.repeat) this.spacePressed = true;
+      this.spaceKeyHeld = true;
+      if (!this.awaitingInput) this.spaceHeldSinceNarration = true;
+      // A space bar held from the narration does not type into the box, nor scroll the page.
+      if (!this.awaitingInput || this.spaceHeldSinceNarration || e.target !== this.line) e.preventDefault();
+      this.wake();
+      return;
+    }
+    if (e.key === "Enter") {
+      if (e.target === this.line || !this.awaitingInput) {
+        e.preventDefault();
+        this.enterPending = true;
+        this.wake();
+      }
+      return;
+    }
+    if (e.target === this.line && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
+      e.preventDefault();
+      const text = e.key === "ArrowUp" ? this.commandHistory.older(this.line.value) : this.commandHistory.newer();
+      if (text !== null) this.setLine(text);
+      return;
+    }
+    // Typing while the box waits but has no focus (after selecting text in the panel) types
+    // into the box.
+    if (this.awaitingInput && e.target !== this.line && e.key.length === 1 && !e.ctrlKey && !e.metaKey) {
+      this.line.focus();
+    }
+  }
+
+  setLine(text) {
+    this.line.value = text;
+    this.lastGoodLine = text;
+    this.line.setSelectionRange(text.length, text.length);
+  }
+
+  // The box holds at most MAX_LINE_BYTES bytes of text without control characters; an edit
+  // that would go past that is refused whole.
+  lineEdited() {
+    const cleaned = this.line.value.replace(/[\u0000-\u001f\u007f]/g, "");
+    if (byteLength(cleaned) > MAX_LINE_BYTES) {
+      const caret = Math.max(0, this.line.selectionStart - (this.line.value.length - this.lastGoodLine.length));
+      this.line.value = this.lastGoodLine;
+      this.line.setSelectionRange(caret, caret);
+      return;
+    }
+    if (cleaned !== this.line.value) this.line.value = cleaned;
+    this.lastGoodLine = cleaned;
+  }
+
+  // Runs frames from now on, until nothing on screen can change by itself.
+  wake() {
+    if (this.running) return;
+    this.running = true;
+    this.lastTime = performance.now();
+    this.owed = 0;
+    this.schedule();
+  }
+
+  // Frames are timed with timers rather than with the display's refresh, so that they run at
+  // the window's pace on any display (and in a browser's virtual time).
+  schedule() {
+    setTimeout(() => this.tick(performance.now()), FRAME_MS);
+  }
+
+  tick(now) {
+    this.owed += Math.max(0, now - this.lastTime);
+    this.lastTime = now;
+    let frames = Math.floor(this.owed / FRAME_MS);
+    this.owed -= frames * FRAME_MS;
+    if (frames > MAX_CATCH_UP_FRAMES) {
+      frames = MAX_CATCH_UP_FRAMES;
+      this.owed = 0;
+    }
+    for (let i = 0; i < frames; ++i) this.runFrame();
+    if (frames > 0) this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
+    const held = this.spaceKeyHeld || this.pointerHeld || this.spacePressed || this.enterPending;
+    if (this.moving || held) {
+      this.schedule();
+    } else {
+      this.running = false; // asleep until a key, a click or a tap
+    }
+  }
+
+  runFrame() {
+    const spaceDown = this.spaceKeyHeld || this.pointerHeld || this.spacePressed;
+    this.spacePressed = false;
+    const enter = this.enterPending;
+    this.enterPending = false;
+    const line = this.line.value;
+    const result = this.session.frame(enter, line, spaceDown);
+    if (enter) {
+      this.lineEntered = true;
+      this.commandHistory.record(line);
+      store.set(STORE_PREFIX + "history", JSON.stringify(this.commandHistory.lines));
+    }
+    if (result & this.engine.CLEAR_INPUT) this.setLine("");
+    if (result & this.engine.RECORD_WRITTEN) this.keepRecord();
+  }
+
+  // Brings the page up to date with the engine's view.
+  show(view) {
+    const movedToHistory = new Map();
+    if (view.generation !== this.generation || view.historyFrom < this.historyShown) {
+      while (this.historyBox.children.length > view.historyFrom) this.historyBox.lastElementChild.remove();
+    }
+    this.generation = view.generation;
+
+    // The tail: the narration revealed so far and, once it is complete, the action log. Only
+    // what changed is replaced, so text selected at rest stays selected.
+    const keys = view.tail.map((runs) => JSON.stringify(runs));
+    let same = 0;
+    while (same < keys.length && same < this.tailKeys.length && keys[same] === this.tailKeys[same]) ++same;
+    for (const key of this.tailKeys.slice(same)) movedToHistory.set(key, (movedToHistory.get(key) || 0) + 1);
+    while (this.placeBox.children.length > same) this.placeBox.lastElementChild.remove();
+    view.tail.slice(same).forEach((runs, i) => {
+      const p = paragraphOf(runs);
+      const revealing = view.revealing && same + i === keys.length - 1;
+      if (revealing) {
+        p.setAttribute("aria-hidden", "true");
+      } else {
+        this.announce(p.textContent);
+      }
+      this.placeBox.append(p);
+    });
+    this.tailKeys = keys;
+
+    // New history: the old tail filed away is not told again; anything else is.
+    for (const runs of view.history) {
+      const key = JSON.stringify(runs);
+      const p = paragraphOf(runs);
+      if (movedToHistory.get(key) > 0) {
+        movedToHistory.set(key, movedToHistory.get(key) - 1);
+      } else {
+        this.announce(p.textContent);
+      }
+      this.historyBox.append(p);
+    }
+    this.historyShown = view.historyFrom + view.history.length;
+
+    this.moving = view.moving;
+    this.setAwaitingInput(view.awaitingInput);
+    this.scrollToNewText(view);
+  }
+
+  announce(text) {
+    if (text === "") return;
+    const p = document.createElement("p");
+    p.textContent = text;
+    this.announcer.append(p);
+    while (this.announcer.children.length > 50) this.announcer.firstElementChild.remove();
+  }
+
+  setAwaitingInput(awaiting) {
+    if (awaiting === this.awaitingInput && this.root.dataset.state !== "loading") return;
+    this.awaitingInput = awaiting;
+    this.root.dataset.state = awaiting ? "input" : "narration";
+    this.prompt.hidden = awaiting;
+    this.line.hidden = !awaiting;
+    if (awaiting) this.line.focus({ preventScroll: true });
+  }
+
+  // Room below the text, enough to scroll the text of earlier places above the view.
+  sizeRoom() {
+    const height = this.placeBox.offsetTop + this.placeBox.offsetHeight;
+    this.room.style.height = Math.max(0, this.hiddenHeight + this.panel.clientHeight - height) + "px";
+  }
+
+  // How far down the view has shown the text.
+  noteShown() {
+    const viewBottom = this.panel.scrollTop + this.panel.clientHeight;
+    this.shownTo = Math.max(this.shownTo, Math.min(viewBottom, this.textHeight));
+  }
+
+  // After a move, the new place's text starts at the top of the view (the echo of the command
+  // that moved first, the earlier text above the view). When text was added, the view moves down
+  // to show it, but never past the first line of what was added, so that a reply taller than the
+  // view is read from its start.
+  scrollToNewText(view) {
+    let before = this.textHeight;
+    if (view.placesEntered !== this.placesSeen) {
+      this.placesSeen = view.placesEntered;
+      const entries = this.historyBox.children;
+      const hidden = Math.min(this.entriesSeen, entries.length);
+      this.hiddenHeight = hidden < entries.length ? entries[hidden].offsetTop : this.placeBox.offsetTop;
+      this.sizeRoom();
+      this.panel.scrollTop = this.hiddenHeight;
+      before = this.shownTo = this.followFrom = this.hiddenHeight;
+    }
+    this.entriesSeen = view.entries;
+    this.sizeRoom();
+    const height = this.placeBox.offsetTop + this.placeBox.offsetHeight;
+    if (height > before) {
+      // New text starts a new stretch to follow once the last one was shown to its end, or when
+      // the player has entered a line (which moves on from it).
+      if (this.lineEntered || this.shownTo >= before) this.followFrom = before;
+      const target = Math.min(height - this.panel.clientHeight, this.followFrom);
+      if (target > this.panel.scrollTop) this.panel.scrollTop = target;
+    }
+    this.lineEntered = false;
+    this.textHeight = height;
+    this.noteShown();
+  }
+}
+
+function showProblem(message) {
+  const root = document.getElementById("game");
+  root.dataset.state = "error";
+  const p = document.createElement("p");
+  p.className = "problem";
+  p.textContent = message;
+  document.getElementById("place").append(p);
+  document.getElementById("prompt").hidden = true;
+}
+
+async function fetchOrNull(url) {
+  try {
+    const response = await fetch(url, { cache: "no-cache" });
+    return response.ok ? response : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// Loads the story (assets/raw.json beside the page, or ?story=URL), its endings record (the
+// browser's, else the save.json beside the story) and starts the game (?seed=N fixes the dice).
+async function main() {
+  const root = document.getElementById("game");
+  root.dataset.state = "loading";
+  const params = new URLSearchParams(window.location.search);
+  const storyUrl = new URL(params.get("story") || "assets/raw.json", window.location.href);
+  const seed = params.has("seed") ? Number(params.get("seed")) : -1;
+  let engine;
+  try {
+    engine = await createBrackenmoor();
+  } catch (e) {
+    showProblem(`Brackenmoor cannot start in this browser: ${e}`);
+    return;
+  }
+  const story = await fetchOrNull(storyUrl);
+  if (story === null) {
+    showProblem(`Brackenmoor cannot read the story ${storyUrl}.`);
+    return;
+  }
+  engine.FS.mkdir("/story");
+  engine.FS.writeFile("/story/raw.json", new Uint8Array(await story.arrayBuffer()));
+  const identity = engine.Session.fingerprint("/story/raw.json");
+  const recordKey = `${STORE_PREFIX}${identity}/endings`;
+  let record = store.get(recordKey);
+  if (record === null) {
+    const shipped = await fetchOrNull(new URL("save.json", storyUrl));
+    if (shipped !== null) record = await shipped.text();
+  }
+  if (record !== null) engine.FS.writeFile("/story/save.json", record);
+
+  const session = new engine.Session();
+  const problem = session.start("/story", Number.isFinite(seed) ? seed : -1);
+  if (problem !== "") {
+    showProblem(`Brackenmoor cannot start: ${problem}`);
+    return;
+  }
+  const keepRecord = () => {
+    try {
+      store.set(recordKey, engine.FS.readFile("/story/save.json", { encoding: "utf8" }));
+    } catch (e) {
+      console.warn(`Brackenmoor: the endings record was not written: ${e}`);
+    }
+  };
+  root.dataset.story = identity;
+  const page = new Page(engine, session, keepRecord);
+  page.sizeRoom();
+  page.wake();
+}
+
+main();
