@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick python3 python3-fastjsonschema
   libgraphviz-dev
+  help2man librsvg2-bin dpkg-dev file desktop-file-utils man-db
 )
 
 missing=()
