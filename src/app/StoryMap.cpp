@@ -483,6 +483,14 @@ Graph buildGraph(const StoryMapModel& model) {
     return graph;
 }
 
+// Graphviz's text layout (the pango plugin) keeps a pointer into its context's font table from
+// one drawing to the next, so a second context in the same process would read freed memory: one
+// context serves every drawing and lives as long as the process.
+GVC_t* graphvizContext() {
+    static GVC_t* const context = gvContext();
+    return context;
+}
+
 std::string graphText(Agraph_t* graph) {
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -501,16 +509,16 @@ std::string drawStoryMap(const json& story, MapFormat format) {
     const Graph graph = buildGraph(buildStoryMap(story));
     if (format == MapFormat::DOT) return graphText(graph.get());
 
-    std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), gvFreeContext);
-    if (gvLayout(context.get(), graph.get(), "neato") != 0)
+    GVC_t* const context = graphvizContext();
+    if (gvLayout(context, graph.get(), "neato") != 0)
         throw std::runtime_error("Graphviz could not lay out the map");
     char* data = nullptr;
     unsigned int length = 0;
     const char* formatName = format == MapFormat::SVG ? "svg" : "png";
-    const int failed = gvRenderData(context.get(), graph.get(), formatName, &data, &length);
+    const int failed = gvRenderData(context, graph.get(), formatName, &data, &length);
     std::string drawing = failed == 0 && data != nullptr ? std::string(data, length) : std::string();
     if (data != nullptr) gvFreeRenderData(data);
-    gvFreeLayout(context.get(), graph.get());
+    gvFreeLayout(context, graph.get());
     if (failed != 0 || drawing.empty()) {
         throw std::runtime_error(fmt::format("Graphviz could not draw the map as {}", formatName));
     }
