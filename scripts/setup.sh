@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick python3 python3-fastjsonschema
   emscripten chromium python3-websocket
+  libgraphviz-dev
+  help2man librsvg2-bin dpkg-dev file desktop-file-utils man-db
 )
 
 missing=()

@@ -12,6 +12,8 @@
 
 #include "app/CheckMode.h"
 #include "app/Headless.h"
+#include "app/StoryLocation.h"
+#include "app/StoryMap.h"
 #include "app/WindowMode.h"
 #include "content/ContentLoader.h"
 
@@ -28,6 +30,9 @@ constexpr const char* USAGE =
     "  --screen         with --script: print only what the window shows after the last command\n"
     "  --check [FILE]   check a story file (default: assets/raw.json) and the save.json beside\n"
     "                   it; prints every problem with its place, exit status 1 on errors\n"
+    "  --map OUT [FILE]\n"
+    "                   draw the map of a story (default: the one the game plays) into OUT;\n"
+    "                   the format follows OUT's extension: .svg, .png or .dot\n"
     "  --seed N         seed the random source with N (0 to 4294967295), for repeatable fights\n"
     "  -v, --verbose    with --script: keep the detailed log (below info) on standard error\n"
     "                   also when it is not a terminal\n"
@@ -36,7 +41,11 @@ constexpr const char* USAGE =
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
-    "The story is read from assets/raw.json in the current folder, or beside the program.\n";
+    "\n"
+    "The story is read from assets/raw.json in the current folder, or beside the program, and the\n"
+    "endings reached are kept in assets/save.json beside it. An installed game reads its story from\n"
+    "share/brackenmoor beside its bin folder and keeps the endings in\n"
+    "$XDG_DATA_HOME/brackenmoor/save.json (by default ~/.local/share/brackenmoor/save.json).\n";
 
 int usageError(const std::string& message) {
     std::cerr << "brackenmoor: " << message << "\nTry 'brackenmoor --help'.\n";
@@ -101,6 +110,12 @@ int main(int argc, char** argv) {
             std::optional<std::string> file;
             if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
             return runCheck(file, argv[0]);
+        } else if (option == "--map") {
+            if (i + 1 >= argc) return usageError("--map needs the file to draw into");
+            const std::string out = argv[++i];
+            std::optional<std::string> file;
+            if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
+            return runMap(out, file, argv[0]);
         } else if (option == "--terminal") {
             terminal = true;
         } else if (option == "--screen") {
@@ -149,13 +164,13 @@ int main(int argc, char** argv) {
     }
 
     std::string whereLooked;
-    const auto assetsDir = findAssetsDir(argv[0], whereLooked);
-    if (!assetsDir) {
+    const auto found = locateStoryFiles(argv[0], whereLooked);
+    if (!found) {
         std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked
                   << std::endl;
         return 1;
     }
-    const StoryFiles files = StoryFiles::inFolder(*assetsDir);
+    const StoryFiles& files = *found;
     if (!terminal && !script) return runWindow(files, seed, logConsole.value_or(Console()));
 
     // Without a window the story owns standard output: the log and the engine's own console
