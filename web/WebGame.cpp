@@ -56,11 +56,14 @@ nlohmann::json runsOf(const DynamicString& entry, std::size_t shown) {
 
 class WebSession {
    public:
-    // Starts a game on the story in `folder` (raw.json, and save.json for the endings record).
-    // A negative seed lets the random source pick one. Returns an empty string, or why the story
-    // cannot be played.
-    std::string start(const std::string& folder, double seed) {
-        game_ = std::make_unique<Game>(StoryFiles::inFolder(folder), Console::discard());
+    // Starts a game on the story at `content`, with its endings record at `save`. A negative
+    // seed lets the random source pick one. Returns an empty string, or why the story cannot be
+    // played.
+    std::string start(const std::string& content, const std::string& save, double seed) {
+        StoryFiles files = StoryFiles::inFolder(std::filesystem::path(content).parent_path());
+        files.content = content;
+        files.save = save;
+        game_ = std::make_unique<Game>(files, Console::discard());
         if (seed >= 0) game_->random.reseed(static_cast<std::uint32_t>(seed));
         try {
             initGame(*game_);

@@ -409,26 +409,32 @@ async function main() {
     showProblem(`Brackenmoor cannot read the story ${storyUrl}.`);
     return;
   }
-  engine.FS.mkdir("/story");
-  engine.FS.writeFile("/story/raw.json", new Uint8Array(await story.arrayBuffer()));
-  const identity = engine.Session.fingerprint("/story/raw.json");
+  // The story sits in the engine's file system at its path on the server, so that what the
+  // engine says about it names the file the author published; the record goes beside it.
+  const path = decodeURIComponent(storyUrl.pathname);
+  const folder = path.slice(0, path.lastIndexOf("/")) || "/";
+  const content = path.endsWith("/") ? path + "raw.json" : path;
+  const save = folder.replace(/\/$/, "") + "/save.json";
+  engine.FS.mkdirTree(folder);
+  engine.FS.writeFile(content, new Uint8Array(await story.arrayBuffer()));
+  const identity = engine.Session.fingerprint(content);
   const recordKey = `${STORE_PREFIX}${identity}/endings`;
   let record = store.get(recordKey);
   if (record === null) {
     const shipped = await fetchOrNull(new URL("save.json", storyUrl));
     if (shipped !== null) record = await shipped.text();
   }
-  if (record !== null) engine.FS.writeFile("/story/save.json", record);
+  if (record !== null) engine.FS.writeFile(save, record);
 
   const session = new engine.Session();
-  const problem = session.start("/story", Number.isFinite(seed) ? seed : -1);
+  const problem = session.start(content, save, Number.isFinite(seed) ? seed : -1);
   if (problem !== "") {
     showProblem(`Brackenmoor cannot start: ${problem}`);
     return;
   }
   const keepRecord = () => {
     try {
-      store.set(recordKey, engine.FS.readFile("/story/save.json", { encoding: "utf8" }));
+      store.set(recordKey, engine.FS.readFile(save, { encoding: "utf8" }));
     } catch (e) {
       console.warn(`Brackenmoor: the endings record was not written: ${e}`);
     }
