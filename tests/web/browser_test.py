@@ -221,6 +221,27 @@ def check(browser, checks, commands):
     return problems
 
 
+def resume(browser):
+    """A reload gives the game in progress back, opened on its newest text."""
+    shown = browser.eval(PARAGRAPHS)
+    browser.reload()
+    browser.call("Emulation.setVirtualTimePolicy", policy="advance")
+    wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the game given back")
+    if browser.eval(STATE) != "input":
+        return [f"after a reload the page is at '{browser.eval(STATE)}', not at the input box"]
+    again = browser.eval(PARAGRAPHS)
+    if again != shown:
+        return [f"after a reload the page shows {len(again)} lines ending {again[-2:]}, "
+                f"not the {len(shown)} ending {shown[-2:]}"]
+    view_bottom = browser.eval("(() => { const p = document.getElementById('panel');"
+                               " return p.scrollTop + p.clientHeight; })()")
+    text_bottom = browser.eval("(() => { const p = document.getElementById('place');"
+                               " return p.offsetTop + p.offsetHeight; })()")
+    if view_bottom < text_bottom:
+        return [f"the game given back opens with its newest text below the view ({view_bottom} < {text_bottom})"]
+    return []
+
+
 def other_stories(browser, base, story_file):
     """An author's story and a broken one, each put beside the page as assets/raw.json would be."""
     problems = []
@@ -231,8 +252,10 @@ def other_stories(browser, base, story_file):
     wait_for(lambda: first in browser.eval(PARAGRAPHS), f"the author's first line '{first}'")
     own = browser.eval(STORY)
     keys = browser.eval("Object.keys(localStorage)")
-    if f"brackenmoor/{own}/endings" in keys or own in browser.eval("JSON.stringify(localStorage)"):
+    if f"brackenmoor/{own}/endings" in keys:
         problems.append("the author's story has a record before it reached an ending")
+    if f"brackenmoor/{own}/progress" not in keys or len([k for k in keys if k.endswith("/progress")]) != 2:
+        problems.append(f"each story should keep its own game in progress: {keys}")
 
     browser.call("Page.navigate", url=f"{base}/?story=stories/broken/raw.json")
     wait_for(lambda: browser.eval(STATE) == "error", "the page to refuse the broken story")
@@ -288,6 +311,8 @@ def main():
         problems = play(browser, commands, shots)
         if not problems:
             problems = check(browser, checks, commands)
+        if not problems:
+            problems = resume(browser)
         browser.call("Emulation.setVirtualTimePolicy", policy="advance")
         problems += other_stories(browser, base, story_file)
     finally:
