@@ -19,9 +19,22 @@
 namespace {
 
 // What a frame did, for the page: bit 0 empties the input line, bit 1 says the endings record
-// was written.
+// was written, bit 2 that the entered line went to the game (it is part of the game in progress).
 constexpr int CLEAR_INPUT = 1;
 constexpr int RECORD_WRITTEN = 2;
+constexpr int LINE_TAKEN = 4;
+// Enough frames to reveal any narration with the space bar held; a guard, not a limit in play.
+constexpr int MAX_FRAMES_PER_LINE = 1000000;
+
+// Frames with the space bar held until the game awaits the player's next line.
+void runUntilAwaitingInput(Game& game) {
+    for (int i = 0; i < MAX_FRAMES_PER_LINE; ++i) {
+        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
+        stepGame(game, nullptr);
+        advanceNarration(game, true);
+    }
+    SPDLOG_ERROR("The narration did not complete; going on with the next line.");
+}
 
 // The first `length` bytes of `text`, cut back to the start of a UTF-8 character.
 std::size_t characterBoundary(const std::string& text, std::size_t length) {
@@ -56,14 +69,30 @@ nlohmann::json runsOf(const DynamicString& entry, std::size_t shown) {
 
 class WebSession {
    public:
-    // Starts a game on the story in `folder` (raw.json, and save.json for the endings record).
-    // A negative seed lets the random source pick one. Returns an empty string, or why the story
-    // cannot be played.
-    std::string start(const std::string& folder, double seed) {
-        game_ = std::make_unique<Game>(StoryFiles::inFolder(folder), Console::discard());
+    // Starts a game on the story at `content`, with its endings record at `save`. A negative
+    // seed lets the random source pick one. `lines` (a JSON array of strings) are the lines of a
+    // game in progress: each is played into the new game once the narration before it has run
+    // to its end, which gives that game back, since a seed and the lines decide everything.
+    // Returns an empty string, or why the story cannot be played.
+    std::string start(const std::string& content, const std::string& save, double seed,
+                      const std::string& lines) {
+        StoryFiles files = StoryFiles::inFolder(std::filesystem::path(content).parent_path());
+        files.content = content;
+        files.save = save;
+        game_ = std::make_unique<Game>(files, Console::discard());
         if (seed >= 0) game_->random.reseed(static_cast<std::uint32_t>(seed));
         try {
             initGame(*game_);
+            const auto played = nlohmann::json::parse(lines, nullptr, false);
+            if (played.is_array() && !played.empty()) {
+                runUntilAwaitingInput(*game_);
+                for (const auto& line : played) {
+                    if (!line.is_string()) continue;
+                    stepGame(*game_, &line.get_ref<const std::string&>());
+                    advanceNarration(*game_, true);
+                    runUntilAwaitingInput(*game_);
+                }
+            }
         } catch (const std::exception& e) {
             const std::string message = describeContentException(e, game_->files.content);
             game_.reset();
@@ -83,7 +112,7 @@ class WebSession {
         const bool entered = enterPressed && !game_->shouldSetGameOver;
         try {
             if (stepGame(*game_, entered ? &line : nullptr)) result |= CLEAR_INPUT | RECORD_WRITTEN;
-            if (entered) result |= CLEAR_INPUT;
+            if (entered) result |= CLEAR_INPUT | LINE_TAKEN;
             advanceNarration(*game_, spaceDown);
         } catch (const std::exception& e) {
             SPDLOG_ERROR("{}", describeContentException(e, game_->files.content));
@@ -137,6 +166,9 @@ class WebSession {
         return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 
+    // The seed of the game's random source.
+    double seed() const { return game_ ? game_->random.seed() : 0; }
+
     // The story's identity: an FNV-1a fingerprint of the bytes of `path`, as 16 hex digits.
     static std::string fingerprint(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -159,10 +191,12 @@ class WebSession {
 EMSCRIPTEN_BINDINGS(brackenmoor) {
     emscripten::constant("CLEAR_INPUT", CLEAR_INPUT);
     emscripten::constant("RECORD_WRITTEN", RECORD_WRITTEN);
+    emscripten::constant("LINE_TAKEN", LINE_TAKEN);
     emscripten::class_<WebSession>("Session")
         .constructor<>()
         .function("start", &WebSession::start)
         .function("frame", &WebSession::frame)
         .function("view", &WebSession::view)
+        .function("seed", &WebSession::seed)
         .class_function("fingerprint", &WebSession::fingerprint);
 }

@@ -89,10 +89,10 @@ function paragraphOf(runs) {
 }
 
 class Page {
-  constructor(engine, session, keepRecord) {
+  constructor(engine, session, kept) {
     this.engine = engine;
     this.session = session;
-    this.keepRecord = keepRecord;
+    this.kept = kept;
     this.root = document.getElementById("game");
     this.panel = document.getElementById("panel");
     this.historyBox = document.getElementById("history");
@@ -110,7 +110,7 @@ class Page {
     this.awaitingInput = false;
     this.moving = true;
     // Following new text, in pixels from the text's top (see scrollToNewText).
-    this.placesSeen = 0;
+    this.placesSeen = null; // no view yet
     this.entriesSeen = 0;
     this.textHeight = 0;
     this.hiddenHeight = 0;
@@ -262,7 +262,8 @@ class Page {
       store.set(STORE_PREFIX + "history", JSON.stringify(this.commandHistory.lines));
     }
     if (result & this.engine.CLEAR_INPUT) this.setLine("");
-    if (result & this.engine.RECORD_WRITTEN) this.keepRecord();
+    if (result & this.engine.LINE_TAKEN) this.kept.keepLine(line);
+    if (result & this.engine.RECORD_WRITTEN) this.kept.keepRecord();
   }
 
   // Brings the page up to date with the engine's view.
@@ -345,7 +346,12 @@ class Page {
   // view is read from its start.
   scrollToNewText(view) {
     let before = this.textHeight;
-    if (view.placesEntered !== this.placesSeen) {
+    if (this.placesSeen === null) {
+      // The page opens on the newest text (a game given back has earlier text above it).
+      this.placesSeen = view.placesEntered;
+      this.panel.scrollTop = this.panel.scrollHeight;
+      before = this.shownTo = this.followFrom = this.placeBox.offsetTop + this.placeBox.offsetHeight;
+    } else if (view.placesEntered !== this.placesSeen) {
       this.placesSeen = view.placesEntered;
       const entries = this.historyBox.children;
       const hidden = Math.min(this.entriesSeen, entries.length);
@@ -389,14 +395,57 @@ async function fetchOrNull(url) {
   }
 }
 
+// What the browser keeps of one story, under its fingerprint: the endings record (the engine
+// writes it to `save` in its file system) and the game in progress (the seed and the lines the
+// game took, from which the engine plays the game back).
+class StoryKeeper {
+  constructor(engine, identity, save) {
+    this.engine = engine;
+    this.save = save;
+    this.recordKey = `${STORE_PREFIX}${identity}/endings`;
+    this.progressKey = `${STORE_PREFIX}${identity}/progress`;
+    this.progress = null;
+  }
+  record() {
+    return store.get(this.recordKey);
+  }
+  keepRecord() {
+    try {
+      store.set(this.recordKey, this.engine.FS.readFile(this.save, { encoding: "utf8" }));
+    } catch (e) {
+      console.warn(`Brackenmoor: the endings record was not written: ${e}`);
+    }
+  }
+  // The game in progress, when the browser holds one that can be read.
+  readProgress() {
+    try {
+      const progress = JSON.parse(store.get(this.progressKey));
+      const valid = Number.isInteger(progress.seed) && progress.seed >= 0 && Array.isArray(progress.lines) &&
+                    progress.lines.every((l) => typeof l === "string");
+      return valid ? progress : null;
+    } catch (e) {
+      return null;
+    }
+  }
+  startProgress(seed, lines) {
+    this.progress = { seed, lines };
+    store.set(this.progressKey, JSON.stringify(this.progress));
+  }
+  keepLine(line) {
+    this.progress.lines.push(line);
+    store.set(this.progressKey, JSON.stringify(this.progress));
+  }
+}
+
 // Loads the story (assets/raw.json beside the page, or ?story=URL), its endings record (the
-// browser's, else the save.json beside the story) and starts the game (?seed=N fixes the dice).
+// browser's, else the save.json beside the story) and starts the game: the game in progress when
+// the browser holds one, else a new game (?seed=N fixes the dice).
 async function main() {
   const root = document.getElementById("game");
   root.dataset.state = "loading";
   const params = new URLSearchParams(window.location.search);
   const storyUrl = new URL(params.get("story") || "assets/raw.json", window.location.href);
-  const seed = params.has("seed") ? Number(params.get("seed")) : -1;
+  const seed = Number.parseInt(params.get("seed"), 10);
   let engine;
   try {
     engine = await createBrackenmoor();
@@ -409,32 +458,35 @@ async function main() {
     showProblem(`Brackenmoor cannot read the story ${storyUrl}.`);
     return;
   }
-  engine.FS.mkdir("/story");
-  engine.FS.writeFile("/story/raw.json", new Uint8Array(await story.arrayBuffer()));
-  const identity = engine.Session.fingerprint("/story/raw.json");
-  const recordKey = `${STORE_PREFIX}${identity}/endings`;
-  let record = store.get(recordKey);
+  // The story sits in the engine's file system at its path on the server, so that what the
+  // engine says about it names the file the author published; the record goes beside it.
+  const path = decodeURIComponent(storyUrl.pathname);
+  const folder = path.slice(0, path.lastIndexOf("/")) || "/";
+  const content = path.endsWith("/") ? path + "raw.json" : path;
+  const save = folder.replace(/\/$/, "") + "/save.json";
+  engine.FS.mkdirTree(folder);
+  engine.FS.writeFile(content, new Uint8Array(await story.arrayBuffer()));
+  const identity = engine.Session.fingerprint(content);
+  const kept = new StoryKeeper(engine, identity, save);
+  let record = kept.record();
   if (record === null) {
     const shipped = await fetchOrNull(new URL("save.json", storyUrl));
     if (shipped !== null) record = await shipped.text();
   }
-  if (record !== null) engine.FS.writeFile("/story/save.json", record);
+  if (record !== null) engine.FS.writeFile(save, record);
 
   const session = new engine.Session();
-  const problem = session.start("/story", Number.isFinite(seed) ? seed : -1);
+  const progress = kept.readProgress();
+  const lines = progress === null ? [] : progress.lines;
+  const startSeed = progress !== null ? progress.seed : seed >= 0 ? seed : -1;
+  const problem = session.start(content, save, startSeed, JSON.stringify(lines));
   if (problem !== "") {
     showProblem(`Brackenmoor cannot start: ${problem}`);
     return;
   }
-  const keepRecord = () => {
-    try {
-      store.set(recordKey, engine.FS.readFile("/story/save.json", { encoding: "utf8" }));
-    } catch (e) {
-      console.warn(`Brackenmoor: the endings record was not written: ${e}`);
-    }
-  };
+  kept.startProgress(session.seed(), lines);
   root.dataset.story = identity;
-  const page = new Page(engine, session, keepRecord);
+  const page = new Page(engine, session, kept);
   page.sizeRoom();
   page.wake();
 }
