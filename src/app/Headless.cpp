@@ -87,10 +87,11 @@ class EntryPrinter {
         }
         if (enabled_) out_.flush();
     }
-    // The echo of a typed line is printed at once, before what the command does.
-    void printEcho(const DynamicString& echo) {
+    // The echo of a typed line is printed at once, before what the command does (or, when not
+    // `shown`, only counted as printed: the terminal already shows the typed line).
+    void printEcho(const DynamicString& echo, bool shown) {
         ++printed_[key(echo)];
-        print(echo);
+        if (shown) print(echo);
         if (enabled_) out_.flush();
     }
 
@@ -122,37 +123,53 @@ class EntryPrinter {
 };
 
 // Frames with the space bar held until the game awaits a command (and no game over is pending).
-void runUntilAwaitingInput(Game& game, EntryPrinter& printer) {
-    for (int i = 0; i < MAX_FRAMES_PER_COMMAND; ++i) {
-        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
+void runUntilAwaitingInput(Game& game, EntryPrinter& printer, const HeadlessOptions& options) {
+    const auto awaiting = [&] {
+        return game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver;
+    };
+    if (awaiting()) return;
+    if (options.narrating) options.narrating(true);
+    int frames = 0;
+    for (; frames < MAX_FRAMES_PER_COMMAND && !awaiting(); ++frames) {
         stepGame(game, nullptr);
         advanceNarration(game, true);
         printer.update(game);
     }
-    SPDLOG_ERROR("The narration did not complete; going on with the next command.");
+    if (options.narrating) options.narrating(false);
+    if (!awaiting()) SPDLOG_ERROR("The narration did not complete; going on with the next command.");
 }
 
 }  // namespace
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
                 std::ostream& out, Console console) {
+    const LineSource nextLine = [&commands]() -> std::optional<std::string> {
+        std::string line;
+        if (!std::getline(commands, line)) return std::nullopt;
+        return line;
+    };
+    return runHeadless(files, options, nextLine, out, console);
+}
+
+int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
+                std::ostream& out, Console console) {
     const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
     if (game == nullptr) return 1;
     EntryPrinter printer(out, options.colour, !options.screenOnly);
     try {
-        runUntilAwaitingInput(*game, printer);
-        std::string line;
+        runUntilAwaitingInput(*game, printer, options);
         InputBox box;
-        while (std::getline(commands, line)) {
+        while (const std::optional<std::string> typed = nextLine()) {
+            std::string line = *typed;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             box.clear();
             box.edit(line, 0);  // the input box's own limit of 79 bytes
             const std::string entered = box.text();
-            printer.printEcho(echoOfTypedLine(entered));
+            printer.printEcho(echoOfTypedLine(entered), options.echoTyped);
             stepGame(*game, &entered);
             advanceNarration(*game, false);
             printer.update(*game);
-            runUntilAwaitingInput(*game, printer);
+            runUntilAwaitingInput(*game, printer, options);
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), false);

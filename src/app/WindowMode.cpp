@@ -68,6 +68,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
         return 1;
     }
+    SPDLOG_INFO("Video driver in use: {}", platform::videoDriver());
     platform::Window window;
     if (!window.open(screenWidth, screenHeight, "Brackenmoor", error)) {
         std::cerr << "brackenmoor: cannot open the window: " << error << std::endl;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <ext/stdio_filebuf.h>
 #include <fstream>
 #include <iostream>
@@ -12,17 +13,27 @@
 
 #include "app/CheckMode.h"
 #include "app/Headless.h"
+#include "app/LogSetup.h"
+#include "app/TerminalMode.h"
 #include "app/WindowMode.h"
 #include "content/ContentLoader.h"
+#include "platform/Platform.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "Usage: brackenmoor [OPTIONS]\n"
-    "A text adventure. With no option it opens the game window.\n"
+    "A text adventure. With no option it opens the game window (or, without a display, plays\n"
+    "in the terminal it was started in).\n"
     "\n"
     "  --terminal       play in the terminal: the story on standard output, commands from\n"
-    "                   standard input, the log on standard error\n"
+    "                   standard input (at a terminal: a prompt with line editing and history)\n"
+    "  --window         insist on the window: exit with an error when there is no display\n"
+    "  --reveal         with --terminal at a terminal: reveal the narration letter by letter\n"
+    "                   (any key shows the rest)\n"
+    "  --color=WHEN     colours in the terminal: auto (the default: when standard output is a\n"
+    "                   terminal and NO_COLOR is not set), always or never\n"
+    "  --log FILE       write the detailed log to FILE (appended to)\n"
     "  --script FILE    replay the commands in FILE (one per line, '-' for standard input)\n"
     "                   and print the transcript: the story as it appears, each command echoed\n"
     "  --screen         with --script: print only what the window shows after the last command\n"
@@ -34,7 +45,10 @@ constexpr const char* USAGE =
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
-    "The story is read from assets/raw.json in the current folder, or beside the program.\n";
+    "The story is read from assets/raw.json in the current folder, or beside the program.\n"
+    "Without --log, the window writes the log to standard output and the text modes to\n"
+    "standard error, or to brackenmoor.log in the state folder ($XDG_STATE_HOME/brackenmoor,\n"
+    "else ~/.local/state/brackenmoor) when standard error is a terminal.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "brackenmoor: " << message << "\nTry 'brackenmoor --help'.\n";
@@ -78,12 +92,24 @@ class BufferedStandardError {
     std::ostream stream_;
 };
 
+enum class ColourChoice { AUTO, ALWAYS, NEVER };
+
+// NO_COLOR set to anything but the empty string turns colours off unless --color=always.
+bool noColourAsked() {
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && value[0] != '\0';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool terminal = false;
     bool screen = false;
     bool verbose = false;
+    bool insistOnWindow = false;
+    bool reveal = false;
+    ColourChoice colourChoice = ColourChoice::AUTO;
+    std::optional<std::string> logFile;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
     for (int i = 1; i < argc; ++i) {
@@ -104,11 +130,28 @@ int main(int argc, char** argv) {
             screen = true;
         } else if (option == "-v" || option == "--verbose") {
             verbose = true;
-        } else if (option == "--script" || option == "--seed") {
+        } else if (option == "--window") {
+            insistOnWindow = true;
+        } else if (option == "--reveal") {
+            reveal = true;
+        } else if (option == "--color" || option.rfind("--color=", 0) == 0) {
+            const std::string when = option == "--color" ? "always" : option.substr(8);
+            if (when == "auto") {
+                colourChoice = ColourChoice::AUTO;
+            } else if (when == "always") {
+                colourChoice = ColourChoice::ALWAYS;
+            } else if (when == "never") {
+                colourChoice = ColourChoice::NEVER;
+            } else {
+                return usageError("--color takes auto, always or never, not '" + when + "'");
+            }
+        } else if (option == "--script" || option == "--seed" || option == "--log") {
             if (i + 1 >= argc) return usageError(option + " needs a value");
             const std::string value = argv[++i];
             if (option == "--script") {
                 script = value;
+            } else if (option == "--log") {
+                logFile = value;
             } else {
                 seed = parseSeed(value);
                 if (!seed)
@@ -121,6 +164,9 @@ int main(int argc, char** argv) {
     }
     if (screen && !script) return usageError("--screen works only with --script");
     if (terminal && script) return usageError("choose either --terminal or --script");
+    if (insistOnWindow && (terminal || script))
+        return usageError("--window cannot go with --terminal or --script");
+    if (reveal && !terminal) return usageError("--reveal works only with --terminal");
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
@@ -136,17 +182,57 @@ int main(int argc, char** argv) {
         return 1;
     }
     const StoryFiles files = StoryFiles::inFolder(*assetsDir);
+    const bool keyboardInput = isatty(STDIN_FILENO) != 0;
+    std::string noDisplay;
+    if (!terminal && !script && !insistOnWindow) {
+        // Without a display the window would never be seen: say so, and play in the terminal
+        // when someone sits at one.
+        if (!platform::initialise(true, noDisplay)) {
+            if (!keyboardInput) {
+                std::cerr << "brackenmoor: cannot open the window: " << noDisplay
+                          << "; to play in a terminal, start it there or use --terminal" << std::endl;
+                return 1;
+            }
+            std::cerr << "brackenmoor: " << noDisplay << "; playing in the terminal instead" << std::endl;
+            terminal = true;
+        }
+    }
+
+    std::string logError;
+    if (logFile && !logToFile(*logFile, false, logError)) {
+        std::cerr << "brackenmoor: cannot write the log file '" << *logFile << "': " << logError << std::endl;
+        return 1;
+    }
     if (!terminal && !script) return runWindow(files, seed);
 
     // Without a window the story owns standard output: the log and the engine's own console
-    // lines go to standard error. A script whose standard error is kept (not a terminal) keeps
-    // only info and above unless asked for the detailed log.
-    const bool detailed = verbose || terminal || isatty(STDERR_FILENO) != 0;
-    BufferedStandardError standardError(detailed ? spdlog::level::trace : spdlog::level::info);
+    // lines go to standard error, or, when that is the player's screen too, to the log file. A
+    // script whose standard error is kept keeps only info and above unless asked for the
+    // detailed log.
+    LogLineStream consoleToLog;
+    std::optional<BufferedStandardError> standardError;
+    const bool logInFile = logFile.has_value() || isatty(STDERR_FILENO) != 0;
+    if (!logFile && logInFile && !logToFile(defaultLogFile(), true, logError))
+        std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
+    if (!logInFile) standardError.emplace(verbose || terminal ? spdlog::level::trace : spdlog::level::info);
+    const Console console = logInFile ? Console(consoleToLog) : Console(standardError->stream());
+    const bool colour =
+        colourChoice == ColourChoice::ALWAYS ||
+        (colourChoice == ColourChoice::AUTO && terminal && isatty(STDOUT_FILENO) != 0 && !noColourAsked());
+    if (!noDisplay.empty()) SPDLOG_INFO("No window: {}; playing in the terminal.", noDisplay);
+    // A player at a terminal gets the prompt and line editing; with the story going to a file or
+    // a pipe, the transcript form is what is wanted.
+    if (terminal && keyboardInput && isatty(STDOUT_FILENO) != 0) {
+        TerminalOptions options;
+        options.colour = colour;
+        options.reveal = reveal;
+        options.seed = seed;
+        return runTerminal(files, options, console);
+    }
     HeadlessOptions options;
     options.screenOnly = screen;
-    options.colour = terminal && isatty(STDOUT_FILENO) != 0;
+    options.colour = colour;
     options.seed = seed;
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
-    return runHeadless(files, options, commands, std::cout, Console(standardError.stream()));
+    return runHeadless(files, options, commands, std::cout, console);
 }
