@@ -129,10 +129,11 @@ class EntryPrinter {
         out_.flush();
     }
 
-    // The echo of a typed line is printed at once, before what the command does.
-    void printEcho(const DynamicString& echo) {
+    // The echo of a typed line is printed at once, before what the command does (or, when not
+    // `shown`, only counted as printed: the terminal already shows the typed line).
+    void printEcho(const DynamicString& echo, bool shown) {
         ++ahead_[entryKey(echo)];
-        print(echo);
+        if (shown) print(echo);
         out_.flush();
     }
 
@@ -216,11 +217,15 @@ class ScreenHistory {
 // Frames with the space bar held until the game awaits a command (and no game over is pending).
 // Every frame reveals a character or moves on to the next entry, so the narration's size bounds
 // the frames needed: the bound is a guard, not a limit in play.
-void runUntilAwaitingInput(Game& game, EntryPrinter* printer) {
+void runUntilAwaitingInput(Game& game, EntryPrinter* printer, const HeadlessOptions& options) {
+    const auto awaiting = [&] {
+        return game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver;
+    };
+    if (awaiting()) return;
+    if (options.narrating) options.narrating(true);
     std::size_t limit = 0;
     std::size_t entriesCounted = SIZE_MAX;
-    for (std::size_t frame = 0;; ++frame) {
-        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
+    for (std::size_t frame = 0; !awaiting(); ++frame) {
         const auto& narration = game.currentLocation.narrativeInDynamicStrings;
         if (narration.size() != entriesCounted) {  // a new narration, or lines added to it
             entriesCounted = narration.size();
@@ -229,17 +234,28 @@ void runUntilAwaitingInput(Game& game, EntryPrinter* printer) {
         }
         if (frame > limit) {
             SPDLOG_ERROR("The narration did not complete; going on with the next command.");
-            return;
+            break;
         }
         stepGame(game, nullptr);
         advanceNarration(game, true);
         if (printer != nullptr) printer->update(game);
     }
+    if (options.narrating) options.narrating(false);
 }
 
 }  // namespace
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
+                std::ostream& out, Console console) {
+    const LineSource nextLine = [&commands]() -> std::optional<std::string> {
+        std::string line;
+        if (!std::getline(commands, line)) return std::nullopt;
+        return line;
+    };
+    return runHeadless(files, options, nextLine, out, console);
+}
+
+int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
                 std::ostream& out, Console console) {
     const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
     if (game == nullptr) return 1;
@@ -253,10 +269,10 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
     }
     EntryPrinter* const transcript = printer ? &*printer : nullptr;
     try {
-        runUntilAwaitingInput(*game, transcript);
-        std::string line;
+        runUntilAwaitingInput(*game, transcript, options);
         InputBox box;
-        while (std::getline(commands, line)) {
+        while (const std::optional<std::string> typed = nextLine()) {
+            std::string line = *typed;
             if (transcript != nullptr) {
                 transcript->forgetPrinted(*game);
             } else {
@@ -268,11 +284,11 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
                 SPDLOG_WARN("The line is longer than the input box's {} bytes; only its start is entered.",
                             TEXT_INPUT_MAX_TEXT);
             const std::string entered = box.line();
-            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered));
+            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered), options.echoTyped);
             stepGame(*game, &entered);
             advanceNarration(*game, false);
             if (transcript != nullptr) transcript->update(*game);
-            runUntilAwaitingInput(*game, transcript);
+            runUntilAwaitingInput(*game, transcript, options);
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), false);
