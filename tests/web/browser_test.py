@@ -77,8 +77,9 @@ class Browser:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def key(self, kind, key, code, keycode, text=None):
-        params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
+    def key(self, kind, key, code, keycode, text=None, modifiers=0):
+        params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode,
+                  "modifiers": modifiers}
         if text is not None:
             params["text"] = text
         self.call("Input.dispatchKeyEvent", **params)
@@ -205,6 +206,16 @@ def check(browser, checks, commands):
     history = json.loads(browser.eval("localStorage.getItem('brackenmoor/history')") or "[]")
     if history[-1:] != commands[-1:]:
         problems.append(f"command history ends with {history[-1:]}, not the last line typed")
+    # The box's own rules: a space into an empty box is refused, text that does not fit is cut,
+    # Ctrl+U clears the line.
+    line = "document.getElementById('line').value"
+    browser.call("Input.insertText", text=" ")
+    browser.call("Input.insertText", text="x" * 100)
+    box = [browser.eval(line)]
+    browser.key("keyDown", "u", "KeyU", 85, modifiers=2)
+    box.append(browser.eval(line))
+    if box != ["x" * 79, ""]:
+        problems.append(f"' ', 100 x and Ctrl+U in the box gave {box}")
     # Up and Down walk the lines typed before and come back to the line in progress.
     browser.call("Input.insertText", text="lo")
     walk = []
