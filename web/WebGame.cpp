@@ -104,6 +104,9 @@ class WebSession {
         if (seed >= 0) game_->random.reseed(static_cast<std::uint32_t>(seed));
         try {
             initGame(*game_);
+            // Start-up logs every step; from here on only warnings and errors reach the
+            // browser's console (writing to it is slow: a game given back would wait on it).
+            spdlog::set_level(spdlog::level::warn);
             const auto played = nlohmann::json::parse(lines, nullptr, false);
             if (played.is_array() && !played.empty()) {
                 runUntilAwaitingInput(*game_);
@@ -119,8 +122,6 @@ class WebSession {
             game_.reset();
             return message;
         }
-        // Start-up logs every step; in play only warnings and errors reach the browser's console.
-        spdlog::set_level(spdlog::level::warn);
         return {};
     }
 
