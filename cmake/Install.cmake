@@ -1,14 +1,15 @@
 # Installing the game and packaging it as a .deb.
 #
 #   <prefix>/bin/brackenmoor
+#   <prefix>/lib/brackenmoor/brackenmoor-window.so   the window, loaded only when one opens
 #   <prefix>/share/brackenmoor/        raw.json, a fresh save.json (every ending unreached), fonts/
 #   <prefix>/share/applications/brackenmoor.desktop
 #   <prefix>/share/icons/hicolor/{scalable,48x48,256x256}/apps/brackenmoor.{svg,png}
 #   <prefix>/share/man/man6/brackenmoor.6.gz
 #   <prefix>/share/doc/brackenmoor/    copyright (the game's and the font's licences), README.md
 #
-# The game finds its story at <its folder>/../share/brackenmoor, so the data folder must stay
-# share/ beside bin/.
+# The game finds its story at <its folder>/../share/brackenmoor and its window at
+# <its folder>/../lib/brackenmoor, so share/ and lib/ must stay beside bin/.
 include(GNUInstallDirs)
 
 find_program(HELP2MAN help2man REQUIRED)
@@ -57,6 +58,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/src/platform/fonts/LICENSE-DejaVu.txt)
 
 install(TARGETS brackenmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS brackenmoor-window LIBRARY DESTINATION lib/brackenmoor)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/raw.json ${FRESH_SAVE} DESTINATION ${CMAKE_INSTALL_DATADIR}/brackenmoor)
 if(EXISTS ${CMAKE_SOURCE_DIR}/assets/fonts)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/fonts DESTINATION ${CMAKE_INSTALL_DATADIR}/brackenmoor)
@@ -67,7 +69,8 @@ install(FILES ${MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_BINARY_DIR}/copyright README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brackenmoor)
 
 # cpack -G DEB (see scripts/package.sh). The runtime libraries are found by dpkg-shlibdeps; the
-# SDL2 ones are also named here, as the window cannot open without them.
+# SDL2 ones are also named here, as the window cannot open without them (the window's shared
+# object is loaded at run time, so only its own dependencies name them).
 set(CPACK_PACKAGE_NAME brackenmoor)
 set(CPACK_PACKAGE_VENDOR "The Brackenmoor authors")
 set(CPACK_PACKAGE_CONTACT "The Brackenmoor authors <brackenmoor@example.invalid>")

@@ -9,10 +9,13 @@
 
 #include "game/Game.h"
 
-// Reports a content error: standard error, the log and (when `withBox`) a message box.
-void reportContentError(const std::string& message, bool withBox);
+// Shows a message box (the window's); false when none could be shown.
+using ErrorBox = bool (*)(const char* title, const std::string& message);
+
+// Reports a content error: standard error, the log and (given a `box`) a message box.
+void reportContentError(const std::string& message, ErrorBox box = nullptr);
 
 // Makes a game on `files` and runs its start-up (with the random source seeded with `seed` when
 // one is given). On a content error the error is reported (see above) and null returned.
 std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console,
-                                        std::optional<std::uint32_t> seed, bool withBox);
+                                        std::optional<std::uint32_t> seed, ErrorBox box = nullptr);

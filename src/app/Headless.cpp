@@ -257,7 +257,7 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
                 std::ostream& out, Console console) {
-    const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
+    const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed);
     if (game == nullptr) return 1;
     // The transcript prints as play goes; --screen prints once, at the end.
     std::optional<EntryPrinter> printer;
@@ -291,7 +291,7 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
             runUntilAwaitingInput(*game, transcript, options);
         }
     } catch (const std::exception& e) {
-        reportContentError(describeContentException(e, files.content), false);
+        reportContentError(describeContentException(e, files.content));
         return 1;
     }
     if (screen) screen->print(*game, out);

@@ -99,7 +99,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
         return 1;
     }
     applyGameStyle();
-    const std::unique_ptr<Game> game = startGameOrReport(files, console, seed, true);
+    const std::unique_ptr<Game> game = startGameOrReport(files, console, seed, platform::showErrorBox);
     if (game == nullptr) return 1;
     screen.clipboard = {platform::clipboardText, platform::setClipboardText};
     std::optional<HistoryFile> historyFile;
@@ -146,7 +146,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
             }
         }
     } catch (const std::exception& e) {
-        reportContentError(describeContentException(e, files.content), true);
+        reportContentError(describeContentException(e, files.content), platform::showErrorBox);
         return 1;
     }
     Settings kept;

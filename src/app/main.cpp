@@ -17,9 +17,8 @@
 #include "app/StoryLocation.h"
 #include "app/StoryMap.h"
 #include "app/TerminalMode.h"
-#include "app/WindowMode.h"
+#include "app/WindowModule.h"
 #include "content/ContentLoader.h"
-#include "platform/Platform.h"
 
 namespace {
 
@@ -200,11 +199,20 @@ int main(int argc, char** argv) {
     }
     const StoryFiles& files = *found;
     const bool keyboardInput = isatty(STDIN_FILENO) != 0;
+    // The window's shared object, and with it SDL, is loaded only when a window may open: with
+    // a display named, or when the window is insisted on (it then reports what is missing).
+    WindowModule window;
     std::string noDisplay;
-    if (!terminal && !script && !insistOnWindow) {
+    if (!terminal && !script) {
+        const bool ready = (insistOnWindow || displayNamed(noDisplay)) && window.load(noDisplay) &&
+                           (insistOnWindow || window.startDisplay(noDisplay));
+        if (!ready && insistOnWindow) {
+            std::cerr << "brackenmoor: cannot open the window: " << noDisplay << std::endl;
+            return 1;
+        }
         // Without a display the window would never be seen: say so, and play in the terminal
         // when someone sits at one.
-        if (!platform::initialise(true, noDisplay)) {
+        if (!ready) {
             if (!keyboardInput) {
                 std::cerr << "brackenmoor: cannot open the window: " << noDisplay
                           << "; to play in a terminal, start it there or use --terminal" << std::endl;
@@ -221,7 +229,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     LogLineStream consoleToLog;  // with --log, the console lines go into the log file too
-    if (!terminal && !script) return runWindow(files, seed, logFile ? Console(consoleToLog) : Console());
+    if (!terminal && !script) return window.run(files, seed, logFile ? Console(consoleToLog) : Console());
 
     // Without a window the story owns standard output: the log and the engine's own console
     // lines go to standard error, or, when that is the player's screen too, to the log file. A

@@ -22,7 +22,7 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 game=$root/usr/bin/brackenmoor
-for file in usr/bin/brackenmoor usr/share/brackenmoor/raw.json usr/share/brackenmoor/save.json \
+for file in usr/bin/brackenmoor usr/lib/brackenmoor/brackenmoor-window.so usr/share/brackenmoor/raw.json usr/share/brackenmoor/save.json \
     usr/share/applications/brackenmoor.desktop usr/share/icons/hicolor/scalable/apps/brackenmoor.svg \
     usr/share/icons/hicolor/48x48/apps/brackenmoor.png usr/share/icons/hicolor/256x256/apps/brackenmoor.png \
     usr/share/man/man6/brackenmoor.6.gz usr/share/doc/brackenmoor/copyright; do
@@ -67,6 +67,11 @@ play home -u XDG_DATA_HOME HOME="$work/home"
 [ -s "$work/home/.local/share/brackenmoor/save.json" ] || fail "without XDG_DATA_HOME the record is not in ~/.local/share/brackenmoor"
 [ "$(cat "$root/usr/share/brackenmoor/save.json")" = "$shipped_before" ] || fail "the shipped save.json was written to"
 [ -e "$work/elsewhere/assets" ] && fail "the game made an assets folder in the current folder"
+
+# The installed game finds its window's shared object: asked for the window without a display,
+# it gets as far as the display.
+(cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" "$game" --window > /dev/null 2> "$work/window.err")
+grep -q "cannot start the display: no display" "$work/window.err" || fail "the installed window: $(cat "$work/window.err")"
 
 # --map works from the installation too (Graphviz's plugins come with the libraries).
 (cd "$work/elsewhere" && "$game" --map "$work/map.svg") || fail "--map from the installed game"

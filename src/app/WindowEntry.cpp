@@ -1,0 +1,19 @@
+// The window's shared object: the entry points the program looks up when it opens a window.
+#include <type_traits>
+
+#include "app/WindowMode.h"
+#include "app/WindowModule.h"
+#include "platform/Platform.h"
+
+extern "C" __attribute__((visibility("default"))) bool brackenmoorStartDisplay(std::string& error) {
+    return platform::initialise(true, error);
+}
+
+extern "C" __attribute__((visibility("default"))) int brackenmoorRunWindow(const StoryFiles& files,
+                                                                           std::optional<std::uint32_t> seed,
+                                                                           Console console) {
+    return runWindow(files, seed, console);
+}
+
+static_assert(std::is_same_v<decltype(&brackenmoorStartDisplay), StartDisplayEntry>);
+static_assert(std::is_same_v<decltype(&brackenmoorRunWindow), RunWindowEntry>);
