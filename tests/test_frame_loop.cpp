@@ -7,6 +7,8 @@
 #include "app/WindowMode.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
+#include "game/MetaCommands.h"
+#include "game/Replay.h"
 #include "screen/FrameLoop.h"
 
 using nlohmann::json;
@@ -341,6 +343,86 @@ TEST_F(FrameTest, SkippedFramesWouldHaveShownTheLastDrawnPicture) {
         }
     }
     EXPECT_EQ(skips, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A story whose game in progress is kept, played in window frames.
+struct WindowPlay {
+    explicit WindowPlay(const TempDir& dir, platform::Font* font) {
+        files = StoryFiles::inFolder(dir.path() / "assets");
+        files.progress = dir.path() / "state" / "progress.json";
+        screen.font = font;
+    }
+    void start() {
+        game = startOrResumeGame(files, Console::discard(), 7, ProgressStart::RESUME);
+        const platform::Font* font = screen.font;
+        screen = Screen();
+        screen.font = font;
+        screen.followToBottom = true;  // as the window starts
+    }
+    void frame(const FrameInput& input = {}) {
+        updateFrame(*game, screen, input);
+        replaceGameIfAsked(game, screen, input);
+        drawFrame(*game, screen, picture.canvas());
+    }
+    void narrate() {
+        for (int i = 0; i < 400; ++i) frame(FrameInput{false, true, "", 0, {}});
+    }
+    void enter(const std::string& line) {
+        frame(FrameInput{false, false, line, 0, {}});
+        frame(FrameInput{true, false, "", 0, {}});
+        narrate();
+    }
+    StoryFiles files;
+    std::unique_ptr<Game> game;
+    Screen screen;
+    platform::OffscreenCanvas picture{800, 600};
+};
+
+TEST_F(FrameTest, AResumedGameDrawsWhatTheWindowShowedWhenItWasLeft) {
+    const std::vector<std::vector<std::string>> plays{{"look", "i"},     {"help", "look", "talk"},
+                                                      {"north"},         {"look", "north", "think"},
+                                                      {"north", "help"}, {"north", "east"}};
+    for (const auto& lines : plays) {
+        TempDir dir;
+        writeFile(dir.path() / "assets" / "raw.json", loadFixture("story.json").dump());
+        WindowPlay left(dir, builtIn);
+        left.start();
+        left.narrate();
+        for (const auto& line : lines) left.enter(line);
+        // The picture the player left, with the line a resume adds.
+        appendEngineNote(*left.game, "Play resumed where you left off. Type restart to begin again.");
+        left.screen.followToBottom = true;
+        left.frame();
+
+        WindowPlay resumed(dir, builtIn);
+        resumed.start();
+        resumed.frame();
+        EXPECT_EQ(resumed.game->currentInputState, AWAITING_USER_INPUT) << lines.back();
+        EXPECT_EQ(grab(resumed.picture), grab(left.picture))
+            << lines.size() << " lines, the last " << lines.back();
+    }
+}
+
+TEST_F(FrameTest, UndoInTheWindowShowsTheEarlierPlaceWithItsNewestTextInView) {
+    writeFile(dir.path() / "assets" / "raw.json", loadFixture("story.json").dump());
+    WindowPlay play(dir, builtIn);
+    play.start();
+    play.narrate();
+    for (const char* line : {"help", "north", "undo"}) play.enter(line);
+    EXPECT_EQ(play.game->currentLocation.id, "CAVE_SPAWN_POINT");
+    EXPECT_EQ(play.game->currentInputState, AWAITING_USER_INPUT);
+    EXPECT_EQ(play.screen.inputBox.text(), "");
+    EXPECT_EQ(play.screen.textTop() + play.screen.textHeight, static_cast<int>(play.screen.panelRec.height))
+        << "the help text overflows the panel; the view ends at the line saying what was taken back";
+    play.enter("north");
+    EXPECT_EQ(play.game->currentLocation.id, "MOOR");
+    EXPECT_EQ(play.screen.textTop(), static_cast<int>(play.screen.panelRec.y) +
+                                         static_cast<int>(play.screen.textPos.y) - play.screen.historyHeight)
+        << "the new place's text starts at the top of the view";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/GameStart.h"
@@ -15,35 +16,10 @@
 #include "game/Game.h"
 #include "game/InputHandling.h"
 #include "game/Play.h"
+#include "game/Replay.h"
 #include "screen/InputBox.h"
 
 namespace {
-
-// Enough frames to reveal any narration at the held-space speed; a guard, not a limit in play.
-constexpr int MAX_FRAMES_PER_COMMAND = 1000000;
-
-// The entries on screen after the history, in screen order: the narration revealed so far (an
-// entry counts once it is shown whole) and, once the narration is complete, the action log.
-std::vector<const DynamicString*> entriesAfterHistory(const Game& game) {
-    std::vector<const DynamicString*> entries;
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
-    for (std::size_t i = 0; i < index; ++i) entries.push_back(&narration[i]);
-    if (index < narration.size() &&
-        game.revealedCharacters() >= static_cast<int>(narration[index].text.size())) {
-        entries.push_back(&narration[index]);
-    }
-    if (game.currentInputState == AWAITING_USER_INPUT) {
-        for (const auto& entry : game.playerActionLog()) entries.push_back(&entry);
-    }
-    return entries;
-}
-
-std::vector<DynamicString> screenEntries(const Game& game) {
-    std::vector<DynamicString> entries(game.totalLog.begin(), game.totalLog.end());
-    for (const DynamicString* entry : entriesAfterHistory(game)) entries.push_back(*entry);
-    return entries;
-}
 
 std::string withColour(const DynamicString& entry, bool colour) {
     const TextEffectData* effect = findColourEffect(entry);
@@ -93,6 +69,21 @@ class EntryPrinter {
         print(echo);
         if (enabled_) out_.flush();
     }
+    // Another game took the place of the one printed: with `printAll` (a new game) everything on
+    // its screen is printed as it comes; without (an undo) what is on its screen counts as printed
+    // already, except its last entry (the line saying what was taken back), which is printed now.
+    void startOver(const Game& game, bool printAll) {
+        historySeen_ = 0;
+        inHistory_.clear();
+        printed_.clear();
+        if (printAll) return;
+        const bool enabled = std::exchange(enabled_, false);
+        update(game);
+        enabled_ = enabled;
+        const auto entries = entriesAfterHistory(game);
+        if (!entries.empty()) print(*entries.back());
+        if (enabled_) out_.flush();
+    }
 
    private:
     static std::string key(const DynamicString& entry) {
@@ -121,26 +112,18 @@ class EntryPrinter {
     std::unordered_map<std::string, int> printed_;
 };
 
-// Frames with the space bar held until the game awaits a command (and no game over is pending).
-void runUntilAwaitingInput(Game& game, EntryPrinter& printer) {
-    for (int i = 0; i < MAX_FRAMES_PER_COMMAND; ++i) {
-        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
-        stepGame(game, nullptr);
-        advanceNarration(game, true);
-        printer.update(game);
-    }
-    SPDLOG_ERROR("The narration did not complete; going on with the next command.");
-}
-
 }  // namespace
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
                 std::ostream& out, Console console) {
-    const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
+    std::unique_ptr<Game> game =
+        startGameOrReport(files, console, options.seed, false, options.progressStart);
     if (game == nullptr) return 1;
     EntryPrinter printer(out, options.colour, !options.screenOnly);
+    const FrameObserver update = [&printer](const Game& shown) { printer.update(shown); };
     try {
-        runUntilAwaitingInput(*game, printer);
+        printer.update(*game);  // a resumed game's screen, all at once
+        runUntilAwaitingInput(*game, update);
         std::string line;
         InputBox box;
         while (std::getline(commands, line)) {
@@ -149,10 +132,13 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
             box.edit(line, 0);  // the input box's own limit of 79 bytes
             const std::string entered = box.text();
             printer.printEcho(echoOfTypedLine(entered));
-            stepGame(*game, &entered);
-            advanceNarration(*game, false);
-            printer.update(*game);
-            runUntilAwaitingInput(*game, printer);
+            playLine(*game, entered, update);
+            const OwnerRequest asked = game->ownerRequest;
+            if (auto replacement = answerOwnerRequest(*game)) {
+                game = std::move(replacement);
+                printer.startOver(*game, asked == OwnerRequest::RESTART);
+                runUntilAwaitingInput(*game, update);
+            }
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), false);

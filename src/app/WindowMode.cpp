@@ -62,7 +62,7 @@ class FrameCounter {
 
 }  // namespace
 
-int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
+int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, ProgressStart how) {
     std::string error;
     if (!platform::initialise(true, error)) {
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
@@ -79,10 +79,11 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
         return 1;
     }
     applyGameStyle();
-    const std::unique_ptr<Game> game = startGameOrReport(files, Console(), seed, true);
+    std::unique_ptr<Game> game = startGameOrReport(files, Console(), seed, true, how);
     if (game == nullptr) return 1;
     Screen screen;
     screen.font = font.get();
+    screen.followToBottom = true;  // a resumed game shows its newest text, as it did when left
     FrameSkipper skipper;
     FrameCounter counter;
     try {
@@ -97,6 +98,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed) {
             input.backspaces = events.backspaces;
             input.mouse = {events.wheel, events.mouse, events.mouseDown, events.mousePressed};
             updateFrame(*game, screen, input);
+            replaceGameIfAsked(game, screen, input);
             const bool skipped = !events.exposed && skipper.wouldLookTheSame(*game, screen, input);
             if (!skipped) {
                 drawFrame(*game, screen, window.canvas());

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/Game.h"
+#include "game/Replay.h"
 #include "platform/Platform.h"
 
 // The 13 style colours of the white GUI, applied in their fixed order.
@@ -16,4 +17,6 @@ std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files);
 
 // Opens the window and plays the story in `files` until the window is closed. Returns the
 // process exit status.
-int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed);
+// The game in progress is resumed, or a new game started, as `how` says.
+int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed,
+              ProgressStart how = ProgressStart::RESUME);

@@ -144,6 +144,8 @@ void runGameOverStep(Game& game) {
     }
     game.currentLocation.narrativeInDynamicStrings.emplace_back(gameOverLine(endings, total));
 
+    // A replayed game over was recorded when it was first reached.
+    if (game.replaying) return;
     const auto& path = game.files.save;
     SPDLOG_DEBUG("Saving json: {}", game.saveRecord.dump());
     bool mayWrite = true;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/Game.h"
 #include "game/Play.h"
+#include "game/Replay.h"
 
 namespace {
 
@@ -177,6 +179,21 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
     }
     if (actionLogShown(game)) drawKeptLog(game.playerActionLog(), screen.actionLogLayout);
     canvas.endScissor();
+}
+
+bool replaceGameIfAsked(std::unique_ptr<Game>& game, Screen& screen, const FrameInput& input) {
+    auto replacement = answerOwnerRequest(*game);
+    if (replacement == nullptr) return false;
+    game = std::move(replacement);
+    screen.placesSeen = std::numeric_limits<std::uint64_t>::max();  // whatever it counts, a new place
+    screen.followToBottom = true;
+    screen.inputBox.clear();
+    // The frame's keys and wheel were spent on the game replaced; only the mouse stays where it is.
+    FrameInput settled;
+    settled.spaceDown = input.spaceDown;
+    settled.mouse.mouse = input.mouse.mouse;
+    updateFrame(*game, screen, settled);
+    return true;
 }
 
 void runFrame(Game& game, Screen& screen, const FrameInput& input, platform::Canvas* canvas) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,12 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input);
 
 // The drawing half: the background, the panel with the visible text, the prompt or input box.
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas);
+
+// After the update: when the game asked for another game to take its place (undo, restart), puts
+// it there and lays it out, so that the frame draws the new game. Its current place starts at
+// the top of the view and the view follows its newest text; the input box is emptied. Returns
+// whether the game was replaced.
+bool replaceGameIfAsked(std::unique_ptr<Game>& game, Screen& screen, const FrameInput& input);
 
 // Both halves; draws only when a canvas is given.
 void runFrame(Game& game, Screen& screen, const FrameInput& input, platform::Canvas* canvas);
