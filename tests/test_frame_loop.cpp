@@ -383,9 +383,9 @@ struct WindowPlay {
 };
 
 TEST_F(FrameTest, AResumedGameDrawsWhatTheWindowShowedWhenItWasLeft) {
-    const std::vector<std::vector<std::string>> plays{{"look", "i"},     {"help", "look", "talk"},
-                                                      {"north"},         {"look", "north", "think"},
-                                                      {"north", "help"}, {"north", "east"}};
+    const std::vector<std::vector<std::string>> plays{
+        {"look", "i"},     {"help", "look", "talk"}, {"north"}, {"look", "north", "think"}, {"north", "help"},
+        {"north", "east"}, {"north", "east", "a"}};
     for (const auto& lines : plays) {
         TempDir dir;
         writeFile(dir.path() / "assets" / "raw.json", loadFixture("story.json").dump());

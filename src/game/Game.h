@@ -82,6 +82,9 @@ class Game {
     // Counts the moves by a movement command or a choice: the screen hides the earlier text when
     // it changes.
     std::uint64_t placesEntered = 0;
+    // The history entries before the text of the place last entered by a movement command: the
+    // screen scrolls them out of view, also when the game is shown afresh (resumed, undone).
+    std::size_t historyBeforePlace = 0;
 
     // The game in progress: the lines entered since it began (the engine's own undo and restart
     // and the answer to restart's question excepted). With the seed of `random` they replay it.

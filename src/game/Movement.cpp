@@ -153,6 +153,7 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
     appendConditionalNarratives(game);
     offerForcedChoices(game);
     appendSummaryOfCurrentLocationToActionLog(game);
+    game.historyBeforePlace = game.totalLog.size();
 }
 
 void fileSceneIntoHistory(Game& game) {

@@ -81,7 +81,8 @@ void scrollToNewText(const Game& game, Screen& screen) {
     if (screen.font == nullptr) return;
     if (game.placesEntered != screen.placesSeen) {
         screen.placesSeen = game.placesEntered;
-        screen.panelScroll.y = -static_cast<float>(screen.historyHeight);
+        const std::size_t hidden = std::min(game.historyBeforePlace, game.totalLog.size());
+        screen.panelScroll.y = -static_cast<float>(screen.historyLayout.top(hidden));
     }
     const int textBottom = screen.textTop() + screen.textHeight;
     if (static_cast<float>(textBottom) > screen.panelRec.height &&

@@ -15,6 +15,8 @@ game_pid=""
 xvfb_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
+# The game in progress is kept here, never in the user's own state folder.
+export XDG_STATE_HOME="$work/state"
 # The fixture story, with a reply (its words in magenta) to a line that picks no option of a choice.
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["messages_chooseAnOption"]=["(text-colour:0xAA22AA)[Answer with a letter]"]; json.dump(d, open(sys.argv[2],"w"))' \
   "$fixtures/story.json" "$work/assets/raw.json"
@@ -50,8 +52,11 @@ wait_for "the virtual X server did not start" test -s "$work/display"
 export DISPLAY=":$(head -1 "$work/display")"
 
 cd "$work"
-SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
-game_pid=$!
+start_game() {
+  SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
+  game_pid=$!
+}
+start_game
 
 logged() { grep -qF -- "$1" "$work/game.log"; }
 shot() { import -window root "$work/$1.png"; }
@@ -165,12 +170,43 @@ wait_for "the game over" logged 'Setting ending type FREE to true'
 wait_for "the save file" grep -q '"FREE": true' "$work/assets/save.json"
 narrate ended waits
 
-xdotool key Escape
-game_running() { kill -0 "$game_pid" 2>/dev/null; }
-game_gone() { ! game_running; }
-pid=$game_pid
-game_pid=""  # its exit is what is awaited now
-wait_for "Escape did not end the game" game_gone
-wait $pid || fail "the game exited with an error"
+quit_with_escape() {
+  xdotool key Escape
+  local pid=$game_pid
+  game_pid=""  # its exit is what is awaited now
+  wait_for "Escape did not end the game" game_gone "$pid"
+  wait "$pid" || fail "the game exited with an error"
+}
+game_gone() { ! kill -0 "$1" 2>/dev/null; }
+quit_with_escape
+
+# same_text BEFORE AFTER: the text in the panel of screenshot BEFORE stands unchanged at the top
+# of the panel in AFTER (which may show more below it).
+same_text() {
+  local box rows
+  box=$(convert "$work/$1.png" -crop 720x505+25+22 +repage -trim -format '%@' info:)
+  rows=${box#*x}
+  rows=$((${rows%%+*} + ${box##*+}))
+  for name in "$1" "$2"; do convert "$work/$name.png" -crop "720x${rows}+25+22" +repage "$work/$name.text.png"; done
+  [ "$(compare -metric AE "$work/$1.text.png" "$work/$2.text.png" null: 2>&1)" = 0 ]
+}
+
+# Quitting lost nothing: started again, the game is replayed to where it was left and shows the
+# same text at once (narration complete, the input box open), with the line saying so below it.
+mv "$work/game.log" "$work/first-run.log"
+start_game
+wait_for "resume: the game was not replayed" logged 'Replayed 7 lines'
+wait_for "resume: no window titled Brackenmoor" find_window
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_for "resume: the narration is not complete with the box open" narration_over resumed
+same_text ended resumed || fail "resume: the text on screen is not the text the game was left with"
+
+# Undo takes back the choice: the gate is shown as it was before it, the reply to look included.
+enter undo
+wait_for "undo was not handled" logged 'Replayed 6 lines'
+wait_for "undo: the input box is not open and empty" box_empty
+shot undone
+same_text choose undone || fail "undo: the gate is not shown as it was before the choice"
+quit_with_escape
 keep_shots
 echo "PASS"
