@@ -38,9 +38,12 @@ struct MetaCommandInfo {
     std::string_view word;   // the typed word (the whole line, trimmed)
     std::string_view usage;  // its line in help
 };
+inline constexpr std::string_view UNDO_WORD = "undo";
+inline constexpr std::string_view RESTART_WORD = "restart";
 inline constexpr std::array<MetaCommandInfo, 2> META_COMMANDS{{
-    {"undo", "Take back the last thing you typed; again to go further back."},
-    {"restart", "Start again from the beginning (asks first; the endings you have reached stay recorded)."},
+    {UNDO_WORD, "Take back the last thing you typed; again to go further back."},
+    {RESTART_WORD,
+     "Start again from the beginning (asks first; the endings you have reached stay recorded)."},
 }};
 
 enum Direction { DIR_INVALID = -1, DIR_NORTH = 0, DIR_SOUTH = 1, DIR_WEST = 2, DIR_EAST = 3 };

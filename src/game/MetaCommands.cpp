@@ -2,7 +2,6 @@
 #include "game/MetaCommands.h"
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/trim.hpp>
@@ -41,7 +40,7 @@ bool engineOwnsWord(const Game& game, std::string_view word) {
 bool handleMetaCommand(Game& game, const std::string& input) {
     const std::string word = boost::algorithm::trim_copy(input);
     if (game.restartQuestionPending) return answerRestartQuestion(game, word);
-    if (word == META_COMMANDS[0].word && engineOwnsWord(game, word)) {
+    if (word == UNDO_WORD && engineOwnsWord(game, word)) {
         if (game.enteredLines.empty()) {
             appendEngineNote(game, "There is nothing to take back.");
         } else {
@@ -49,7 +48,7 @@ bool handleMetaCommand(Game& game, const std::string& input) {
         }
         return true;
     }
-    if (word == META_COMMANDS[1].word && engineOwnsWord(game, word)) {
+    if (word == RESTART_WORD && engineOwnsWord(game, word)) {
         game.restartQuestionPending = true;
         appendEngineNote(game, RESTART_QUESTION);
         return true;
@@ -68,7 +67,7 @@ void appendMetaCommandHelp(const Game& game, std::vector<DynamicString>& log) {
 }
 
 void appendUndoLines(Game& game, const std::string& takenBack) {
-    game.playerActionLog().push_back(echoOfTypedLine(std::string(META_COMMANDS[0].word)));
+    game.playerActionLog().push_back(echoOfTypedLine(std::string(UNDO_WORD)));
     appendEngineNote(game, fmt::format("Taken back: \"{}\". You are at: {}.", lowerCasedInput(takenBack),
                                        game.currentLocation.name));
 }

@@ -44,8 +44,8 @@ std::unique_ptr<Game> startNewGame(const StoryFiles& files, Console console,
 
 // How the player starts again when the resumed game is not the one they want.
 std::string howToStartAgain(const Game& game) {
-    return engineOwnsWord(game, META_COMMANDS[1].word) ? "Type restart to begin again."
-                                                       : "Start the game with --new to begin again.";
+    return engineOwnsWord(game, RESTART_WORD) ? "Type restart to begin again."
+                                              : "Start the game with --new to begin again.";
 }
 
 }  // namespace
