@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/GameStart.h"
@@ -20,6 +21,7 @@
 #include "game/Game.h"
 #include "game/InputHandling.h"
 #include "game/Play.h"
+#include "game/Replay.h"
 #include "screen/InputBox.h"
 #include "util/Utf8.h"
 
@@ -151,15 +153,44 @@ class EntryPrinter {
         actionLogKeys_.clear();
         ahead_.clear();
     }
+    // Another game took the place of the one printed. After a restart (`printAll`) everything on
+    // its screen prints as it comes; after an undo what is on its screen counts as printed, except
+    // its last entry (the line saying what was taken back), which prints now.
+    void startOver(const Game& game, bool printAll) {
+        historyGeneration_ = game.totalLogGeneration;
+        narrationGeneration_ = game.narrationGeneration;
+        actionLogGeneration_ = game.actionLogGeneration;
+        historySeen_ = 0;
+        narrationKeys_.clear();
+        actionLogKeys_.clear();
+        leaving_.clear();
+        ahead_.clear();
+        if (printAll) return;
+        silent_ = true;
+        update(game);
+        silent_ = false;
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        if (actionLogShown(game) && !game.playerActionLog().empty()) {
+            print(game.playerActionLog().back());
+        } else if (const std::size_t whole = wholeNarrationEntries(game); whole > 0) {
+            print(narration[whole - 1]);
+        } else if (!game.totalLog.empty()) {
+            print(game.totalLog.back());
+        }
+        out_.flush();
+    }
 
    private:
     void printUnlessAhead(const DynamicString& entry, std::uint64_t key) {
         if (!takeOne(ahead_, key)) print(entry);
     }
-    void print(const DynamicString& entry) { out_ << withColour(entry, colour_) << "\n"; }
+    void print(const DynamicString& entry) {
+        if (!silent_) out_ << withColour(entry, colour_) << "\n";
+    }
 
     std::ostream& out_;
     bool colour_;
+    bool silent_ = false;  // entries pass as printed without printing
     std::uint64_t historyGeneration_ = 0;
     std::size_t historySeen_ = 0;
     std::uint64_t narrationGeneration_ = 0;
@@ -193,6 +224,12 @@ class ScreenHistory {
         game.totalLogGeneration = Game::nextLogGeneration();
     }
 
+    // Another game took the place of the one kept: its history is kept from its start.
+    void startOver() {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = std::tmpfile();
+    }
+
     void print(const Game& game, std::ostream& out) {
         if (file_ != nullptr) {
             std::rewind(file_);
@@ -213,35 +250,12 @@ class ScreenHistory {
     std::FILE* file_;
 };
 
-// Frames with the space bar held until the game awaits a command (and no game over is pending).
-// Every frame reveals a character or moves on to the next entry, so the narration's size bounds
-// the frames needed: the bound is a guard, not a limit in play.
-void runUntilAwaitingInput(Game& game, EntryPrinter* printer) {
-    std::size_t limit = 0;
-    std::size_t entriesCounted = SIZE_MAX;
-    for (std::size_t frame = 0;; ++frame) {
-        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        if (narration.size() != entriesCounted) {  // a new narration, or lines added to it
-            entriesCounted = narration.size();
-            limit = frame + 100;
-            for (const auto& entry : narration) limit += entry.text.size() + 2;
-        }
-        if (frame > limit) {
-            SPDLOG_ERROR("The narration did not complete; going on with the next command.");
-            return;
-        }
-        stepGame(game, nullptr);
-        advanceNarration(game, true);
-        if (printer != nullptr) printer->update(game);
-    }
-}
-
 }  // namespace
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
                 std::ostream& out, Console console) {
-    const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
+    std::unique_ptr<Game> game =
+        startGameOrReport(files, console, options.seed, false, options.progressStart);
     if (game == nullptr) return 1;
     // The transcript prints as play goes; --screen prints once, at the end.
     std::optional<EntryPrinter> printer;
@@ -252,8 +266,11 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
         printer.emplace(out, options.colour);
     }
     EntryPrinter* const transcript = printer ? &*printer : nullptr;
+    FrameObserver update;
+    if (transcript != nullptr) update = [transcript](const Game& shown) { transcript->update(shown); };
     try {
-        runUntilAwaitingInput(*game, transcript);
+        if (transcript != nullptr) transcript->update(*game);  // a resumed game's screen, all at once
+        runUntilAwaitingInput(*game, update);
         std::string line;
         InputBox box;
         while (std::getline(commands, line)) {
@@ -269,10 +286,14 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
                             TEXT_INPUT_MAX_TEXT);
             const std::string entered = box.line();
             if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered));
-            stepGame(*game, &entered);
-            advanceNarration(*game, false);
-            if (transcript != nullptr) transcript->update(*game);
-            runUntilAwaitingInput(*game, transcript);
+            playLine(*game, entered, update);
+            const OwnerRequest asked = game->ownerRequest;
+            if (auto replacement = answerOwnerRequest(*game)) {
+                game = std::move(replacement);
+                if (transcript != nullptr) transcript->startOver(*game, asked == OwnerRequest::RESTART);
+                if (screen) screen->startOver();
+                runUntilAwaitingInput(*game, update);
+            }
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), false);

@@ -6,11 +6,14 @@
 #include <optional>
 
 #include "game/Game.h"
+#include "game/Replay.h"
 
 struct HeadlessOptions {
     bool screenOnly = false;  // print only what the window would show after the last command
     bool colour = false;      // ANSI colours for coloured stretches
     std::optional<std::uint32_t> seed;
+    // With a progress file in the story's files: resume the game in progress, or start anew.
+    ProgressStart progressStart = ProgressStart::RESUME;
 };
 
 // Plays the story in `files` with the game's own frames and no window: each typed line is

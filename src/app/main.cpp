@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/CheckMode.h"
+#include "app/GameStart.h"
 #include "app/Headless.h"
 #include "app/WindowMode.h"
 #include "content/ContentLoader.h"
@@ -28,7 +29,9 @@ constexpr const char* USAGE =
     "  --screen         with --script: print only what the window shows after the last command\n"
     "  --check [FILE]   check a story file (default: assets/raw.json) and the save.json beside\n"
     "                   it; prints every problem with its place, exit status 1 on errors\n"
-    "  --seed N         seed the random source with N (0 to 4294967295), for repeatable fights\n"
+    "  --new            start a new game; the game in progress is kept aside\n"
+    "  --seed N         seed the random source of a new game with N (0 to 4294967295), for\n"
+    "                   repeatable fights (a resumed game keeps its own seed)\n"
     "  -v, --verbose    with --script: keep the detailed log (below info) on standard error\n"
     "                   also when it is not a terminal\n"
     "  --log FILE       write the detailed log (and the engine's console lines) to FILE, emptied\n"
@@ -36,7 +39,9 @@ constexpr const char* USAGE =
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
-    "The story is read from assets/raw.json in the current folder, or beside the program.\n";
+    "The story is read from assets/raw.json in the current folder, or beside the program.\n"
+    "The window and --terminal keep the game in progress in $XDG_STATE_HOME/brackenmoor\n"
+    "(else ~/.local/state/brackenmoor) and resume it at the next start; --script never does.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "brackenmoor: " << message << "\nTry 'brackenmoor --help'.\n";
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
     bool terminal = false;
     bool screen = false;
     bool verbose = false;
+    bool newGame = false;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
     std::optional<std::string> logFile;
@@ -107,6 +113,8 @@ int main(int argc, char** argv) {
             screen = true;
         } else if (option == "-v" || option == "--verbose") {
             verbose = true;
+        } else if (option == "--new") {
+            newGame = true;
         } else if (option == "--script" || option == "--seed" || option == "--log") {
             if (i + 1 >= argc) return usageError(option + " needs a value");
             const std::string value = argv[++i];
@@ -126,6 +134,7 @@ int main(int argc, char** argv) {
     }
     if (screen && !script) return usageError("--screen works only with --script");
     if (terminal && script) return usageError("choose either --terminal or --script");
+    if (newGame && script) return usageError("--new works only with the window or --terminal");
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
@@ -155,8 +164,10 @@ int main(int argc, char** argv) {
                   << std::endl;
         return 1;
     }
-    const StoryFiles files = StoryFiles::inFolder(*assetsDir);
-    if (!terminal && !script) return runWindow(files, seed, logConsole.value_or(Console()));
+    StoryFiles files = StoryFiles::inFolder(*assetsDir);
+    const ProgressStart progressStart = newGame ? ProgressStart::NEW_GAME : ProgressStart::RESUME;
+    if (!terminal && !script)
+        return runWindow(withProgressKept(files), seed, logConsole.value_or(Console()), progressStart);
 
     // Without a window the story owns standard output: the log and the engine's own console
     // lines go to standard error (all of them into the log file with --log). A script whose
@@ -166,6 +177,9 @@ int main(int argc, char** argv) {
     options.screenOnly = screen;
     options.colour = terminal && isatty(STDOUT_FILENO) != 0;
     options.seed = seed;
+    options.progressStart = progressStart;
+    // A script's transcript depends on nothing but the story, the seed and the script.
+    if (terminal) files = withProgressKept(files);
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
     if (logConsole) {
         spdlog::default_logger()->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
