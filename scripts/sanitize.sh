@@ -21,8 +21,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]
 
 # SDL's window mode starts libdbus, which keeps a buffer until the process ends (the window test
 # reports 1032 bytes "leaked" inside libdbus-1 otherwise). That is the library's, not the game's.
+# The map's drawing: Graphviz 2.42's HTML-label parser drops what it parsed, and the font caches
+# under its text layout (pango, fontconfig, glib) live until the process ends.
 cat > "$build/lsan.supp" <<'EOF'
 leak:libdbus-1.so
+leak:libgvc.so
+leak:libpango
+leak:libfontconfig.so
+leak:libglib-2.0.so
 EOF
 
 # The build runs the test programs too (to list their tests), so the options hold for it as well.

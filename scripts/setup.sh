@@ -7,10 +7,12 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config clang-format
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-  nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libedit-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick python3 python3-fastjsonschema
   emscripten chromium python3-websocket
+  libgraphviz-dev
+  help2man librsvg2-bin dpkg-dev file desktop-file-utils man-db
 )
 
 missing=()

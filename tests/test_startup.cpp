@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "app/StoryLocation.h"
 #include "content/ContentLoader.h"
 #include "game/Game.h"
 
@@ -75,6 +76,81 @@ TEST(Startup, FindsAssetsBesideTheExecutable) {
     EXPECT_FALSE(findAssetsDir(dir.path() / "elsewhere" / "deeper" / "brackenmoor", looked));
     EXPECT_NE(looked.find("elsewhere"), std::string::npos);
     std::filesystem::current_path(before);
+}
+
+// Runs the test body in a folder without assets/, so only the places beside the executable count.
+class InEmptyFolder : public ::testing::Test {
+   protected:
+    void SetUp() override { std::filesystem::current_path(cwd_.path()); }
+    void TearDown() override { std::filesystem::current_path(before_); }
+    TempDir dir_;
+
+   private:
+    std::filesystem::path before_ = std::filesystem::current_path();
+    TempDir cwd_;
+};
+
+TEST_F(InEmptyFolder, ProgramStartedThroughPathIsFoundWhereItLies) {
+    // argv[0] is only the name when the shell found the program on PATH; the places looked at
+    // are beside the running program, not in the current folder.
+    std::string looked;
+    EXPECT_FALSE(findStoryFolder("brackenmoor", looked));
+    const auto programFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_NE(looked.find((programFolder / "assets").string()), std::string::npos) << looked;
+    EXPECT_NE(looked.find((programFolder.parent_path() / "share" / "brackenmoor").string()),
+              std::string::npos)
+        << looked;
+}
+
+TEST_F(InEmptyFolder, InstalledGameKeepsTheEndingsInThePlayersDataFolder) {
+    const auto share = dir_.path() / "usr" / "share" / "brackenmoor";
+    writeFile(share / "raw.json", "{}");
+    writeFile(share / "save.json", "{\"A\": false}\n");
+    const auto data = dir_.path() / "home" / ".local" / "share" / "brackenmoor";
+    std::string looked;
+
+    const auto files = locateStoryFiles(dir_.path() / "usr" / "bin" / "brackenmoor", looked, data);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->content, share / "raw.json");
+    EXPECT_EQ(files->save, data / "save.json");
+    EXPECT_EQ(readFile(data / "save.json"), "{\"A\": false}\n");  // started from the shipped record
+
+    // A record already there is the player's: it is never replaced by the shipped one.
+    writeFile(data / "save.json", "{\"A\": true}\n");
+    ASSERT_TRUE(locateStoryFiles(dir_.path() / "usr" / "bin" / "brackenmoor", looked, data));
+    EXPECT_EQ(readFile(data / "save.json"), "{\"A\": true}\n");
+    EXPECT_EQ(readFile(share / "save.json"), "{\"A\": false}\n");
+}
+
+TEST_F(InEmptyFolder, SourceTreeKeepsTheEndingsBesideTheStory) {
+    writeFile(dir_.path() / "assets" / "raw.json", "{}");
+    const auto data = dir_.path() / "data";
+    std::string looked;
+    const auto files = locateStoryFiles(dir_.path() / "build" / "brackenmoor", looked, data);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->save, dir_.path() / "assets" / "save.json");
+    EXPECT_FALSE(std::filesystem::exists(data));
+}
+
+TEST(Startup, PlayersDataFolderFollowsTheEnvironment) {
+    struct Case {
+        const char* xdgDataHome;
+        const char* home;
+        std::filesystem::path folder;
+    };
+    const Case table[] = {
+        {"/x/data", "/home/p", "/x/data/brackenmoor"},
+        {nullptr, "/home/p", "/home/p/.local/share/brackenmoor"},
+        {"", "/home/p", "/home/p/.local/share/brackenmoor"},        // set but empty: unset
+        {"x/data", "/home/p", "/home/p/.local/share/brackenmoor"},  // relative: ignored
+        {"/x/data", nullptr, "/x/data/brackenmoor"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+    };
+    for (const Case& row : table) {
+        EXPECT_EQ(playerDataFolder(row.xdgDataHome, row.home), row.folder)
+            << (row.xdgDataHome ? row.xdgDataHome : "(unset)") << " " << (row.home ? row.home : "(unset)");
+    }
 }
 
 }  // namespace

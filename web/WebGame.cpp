@@ -9,19 +9,53 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/ContentLoader.h"
 #include "game/Game.h"
 #include "game/Play.h"
+#include "screen/InputBox.h"
 #include "util/DynamicString.h"
 
 namespace {
 
-// What a frame did, for the page: bit 0 empties the input line, bit 1 says the endings record
-// was written.
-constexpr int CLEAR_INPUT = 1;
+// What a frame did, for the page: bit 0 says the input box changed, bit 1 that the endings
+// record was written, bit 2 that a line went to the game (it is part of the game in progress).
+constexpr int BOX_CHANGED = 1;
 constexpr int RECORD_WRITTEN = 2;
+constexpr int LINE_TAKEN = 4;
+// What a key did to the input box: bit 0 says the box took the key (the browser must not act on
+// it too), bit 1 that something typed or pasted was refused for want of room.
+constexpr int KEY_TAKEN = 1;
+constexpr int KEY_REFUSED = 2;
+
+// The window's key for a key named as the browser names it; nothing for keys the box leaves to
+// the browser.
+std::optional<platform::InputKey> inputKeyNamed(const std::string& name) {
+    using platform::InputKey;
+    static const std::pair<const char*, InputKey> keys[] = {
+        {"Backspace", InputKey::BACKSPACE}, {"Delete", InputKey::DELETE},  {"ArrowLeft", InputKey::LEFT},
+        {"ArrowRight", InputKey::RIGHT},    {"Home", InputKey::HOME},      {"End", InputKey::END},
+        {"ArrowUp", InputKey::UP},          {"ArrowDown", InputKey::DOWN}, {"Insert", InputKey::INSERT}};
+    for (const auto& [browserName, key] : keys)
+        if (name == browserName) return key;
+    return std::nullopt;
+}
+// Enough frames to reveal any narration with the space bar held; a guard, not a limit in play.
+constexpr int MAX_FRAMES_PER_LINE = 1000000;
+
+// Frames with the space bar held until the game awaits the player's next line.
+void runUntilAwaitingInput(Game& game) {
+    for (int i = 0; i < MAX_FRAMES_PER_LINE; ++i) {
+        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
+        stepGame(game, nullptr);
+        advanceNarration(game, true);
+    }
+    SPDLOG_ERROR("The narration did not complete; going on with the next line.");
+}
 
 // The first `length` bytes of `text`, cut back to the start of a UTF-8 character.
 std::size_t characterBoundary(const std::string& text, std::size_t length) {
@@ -56,34 +90,59 @@ nlohmann::json runsOf(const DynamicString& entry, std::size_t shown) {
 
 class WebSession {
    public:
-    // Starts a game on the story in `folder` (raw.json, and save.json for the endings record).
-    // A negative seed lets the random source pick one. Returns an empty string, or why the story
-    // cannot be played.
-    std::string start(const std::string& folder, double seed) {
-        game_ = std::make_unique<Game>(StoryFiles::inFolder(folder), Console::discard());
+    // Starts a game on the story at `content`, with its endings record at `save`. A negative
+    // seed lets the random source pick one. `lines` (a JSON array of strings) are the lines of a
+    // game in progress: each is played into the new game once the narration before it has run
+    // to its end, which gives that game back, since a seed and the lines decide everything.
+    // Returns an empty string, or why the story cannot be played.
+    std::string start(const std::string& content, const std::string& save, double seed,
+                      const std::string& lines) {
+        StoryFiles files = StoryFiles::inFolder(std::filesystem::path(content).parent_path());
+        files.content = content;
+        files.save = save;
+        game_ = std::make_unique<Game>(files, Console::discard());
         if (seed >= 0) game_->random.reseed(static_cast<std::uint32_t>(seed));
         try {
             initGame(*game_);
+            // Start-up logs every step; from here on only warnings and errors reach the
+            // browser's console (writing to it is slow: a game given back would wait on it).
+            spdlog::set_level(spdlog::level::warn);
+            const auto played = nlohmann::json::parse(lines, nullptr, false);
+            if (played.is_array() && !played.empty()) {
+                runUntilAwaitingInput(*game_);
+                for (const auto& line : played) {
+                    if (!line.is_string()) continue;
+                    stepGame(*game_, &line.get_ref<const std::string&>());
+                    advanceNarration(*game_, true);
+                    runUntilAwaitingInput(*game_);
+                }
+            }
         } catch (const std::exception& e) {
             const std::string message = describeContentException(e, game_->files.content);
             game_.reset();
             return message;
         }
-        // Start-up logs every step; in play only warnings and errors reach the browser's console.
-        spdlog::set_level(spdlog::level::warn);
         return {};
     }
 
-    // One frame of the game, as the window runs it: a pending game over or the line entered in
-    // this frame (when `enterPressed`), then the reveal. Returns CLEAR_INPUT and RECORD_WRITTEN
-    // bits.
-    int frame(bool enterPressed, const std::string& line, bool spaceDown) {
+    // One frame of the game, as the window runs it: a pending game over (which discards the
+    // line being typed) or, when Enter was pressed, the box's line handed to the game (during
+    // narration too), then the reveal. Returns BOX_CHANGED, RECORD_WRITTEN and LINE_TAKEN bits.
+    int frame(bool enterPressed, bool spaceDown) {
         if (!game_) return 0;
         int result = 0;
-        const bool entered = enterPressed && !game_->shouldSetGameOver;
         try {
-            if (stepGame(*game_, entered ? &line : nullptr)) result |= CLEAR_INPUT | RECORD_WRITTEN;
-            if (entered) result |= CLEAR_INPUT;
+            if (game_->shouldSetGameOver) {
+                stepGame(*game_, nullptr);
+                box_.clear();
+                result |= BOX_CHANGED | RECORD_WRITTEN;
+            } else if (enterPressed) {
+                takenLine_ = box_.line();
+                stepGame(*game_, &takenLine_);
+                history_.record(takenLine_);
+                box_.clear();
+                result |= BOX_CHANGED | LINE_TAKEN;
+            }
             advanceNarration(*game_, spaceDown);
         } catch (const std::exception& e) {
             SPDLOG_ERROR("{}", describeContentException(e, game_->files.content));
@@ -137,6 +196,66 @@ class WebSession {
         return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 
+    // The line the last frame handed to the game.
+    std::string takenLine() const { return takenLine_; }
+
+    // The input box. The page's text field shows the box's text and caret; the box decides what
+    // the window's editing keys and typed or pasted text do to them.
+
+    // Takes the field's text and caret (in characters) after an edit the browser made itself.
+    void setBox(const std::string& text, int caretCharacters) {
+        box_.setText(text);
+        box_.home();
+        for (int i = 0; i < caretCharacters; ++i) box_.right();
+    }
+    // A key pressed in the box: `key` as the browser names it ("text" for typed text, "paste" for
+    // pasted text, in `text`), with Ctrl and Shift. Returns KEY_TAKEN and KEY_REFUSED bits.
+    int editKey(const std::string& key, const std::string& text, bool ctrl, bool shift) {
+        if (key == "paste") return KEY_TAKEN | (box_.paste(text) ? 0 : KEY_REFUSED);
+        platform::InputEvent event;
+        event.ctrl = ctrl;
+        event.shift = shift;
+        event.text = text;
+        if (key == "text") {
+            event.key = platform::InputKey::TEXT;
+        } else if (ctrl && key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
+            event.key = platform::InputKey::LETTER;
+            event.letter = key[0];
+        } else if (const auto named = inputKeyNamed(key)) {
+            event.key = *named;
+        } else {
+            return 0;
+        }
+        // Copying and pasting go through the browser's own clipboard events.
+        const EditCommand command = editCommandFor(event);
+        if (command == EditCommand::NONE || command == EditCommand::COPY || command == EditCommand::PASTE ||
+            command == EditCommand::SUBMIT)
+            return 0;
+        return KEY_TAKEN | (box_.apply(command, text, history_) ? 0 : KEY_REFUSED);
+    }
+    std::string boxText() const { return box_.text(); }
+    // The caret's place in characters (code points), as the page counts them.
+    int boxCaret() const {
+        int characters = 0;
+        for (std::size_t i = 0; i < box_.caret(); ++i)
+            if ((static_cast<unsigned char>(box_.text()[i]) & 0xC0) != 0x80) ++characters;
+        return characters;
+    }
+
+    // The lines entered before, oldest first, as a JSON array: the page keeps them.
+    std::string historyLines() const { return nlohmann::json(history_.lines()).dump(); }
+    void setHistoryLines(const std::string& lines) {
+        const auto parsed = nlohmann::json::parse(lines, nullptr, false);
+        std::vector<std::string> kept;
+        if (parsed.is_array())
+            for (const auto& line : parsed)
+                if (line.is_string()) kept.push_back(line.get<std::string>());
+        history_ = CommandHistory(std::move(kept));
+    }
+
+    // The seed of the game's random source.
+    double seed() const { return game_ ? game_->random.seed() : 0; }
+
     // The story's identity: an FNV-1a fingerprint of the bytes of `path`, as 16 hex digits.
     static std::string fingerprint(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -152,17 +271,31 @@ class WebSession {
 
    private:
     std::unique_ptr<Game> game_;
+    InputBox box_;
+    CommandHistory history_;
+    std::string takenLine_;
 };
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(brackenmoor) {
-    emscripten::constant("CLEAR_INPUT", CLEAR_INPUT);
+    emscripten::constant("BOX_CHANGED", BOX_CHANGED);
+    emscripten::constant("KEY_TAKEN", KEY_TAKEN);
+    emscripten::constant("KEY_REFUSED", KEY_REFUSED);
     emscripten::constant("RECORD_WRITTEN", RECORD_WRITTEN);
+    emscripten::constant("LINE_TAKEN", LINE_TAKEN);
     emscripten::class_<WebSession>("Session")
         .constructor<>()
         .function("start", &WebSession::start)
         .function("frame", &WebSession::frame)
         .function("view", &WebSession::view)
+        .function("seed", &WebSession::seed)
+        .function("takenLine", &WebSession::takenLine)
+        .function("setBox", &WebSession::setBox)
+        .function("editKey", &WebSession::editKey)
+        .function("boxText", &WebSession::boxText)
+        .function("boxCaret", &WebSession::boxCaret)
+        .function("historyLines", &WebSession::historyLines)
+        .function("setHistoryLines", &WebSession::setHistoryLines)
         .class_function("fingerprint", &WebSession::fingerprint);
 }

@@ -1,15 +1,17 @@
 // The page: loads the engine and a story, runs the game's frames at the window's pace of 60 a
 // second, shows what the engine reports as real text, and turns keys, clicks and taps into the
-// window's input (a held space bar, a typed line, Enter). The endings record and the lines typed
-// are kept in the browser's localStorage, the record under the story's fingerprint.
+// window's input (a held space bar, the input box's keys, Enter). The engine's own input box and
+// command history decide what each key does to the line; the page's text field only shows it.
+// The endings record, the game in progress and the lines typed are kept in the browser's
+// localStorage, the first two under the story's fingerprint.
 "use strict";
 
 const FRAME_MS = 1000 / 60;
 // Frames run at most at once after the page was away (a hidden tab runs timers seldom): the
 // reveal goes on where it was instead of jumping ahead.
 const MAX_CATCH_UP_FRAMES = 4;
-const MAX_LINE_BYTES = 79;
-const HISTORY_LINES_KEPT = 200;
+// How long the box's border shows that something typed or pasted did not fit: 15 frames.
+const REFUSED_FLASH_MS = 250;
 const STORE_PREFIX = "brackenmoor/";
 
 // localStorage, when the browser allows it; without it the game plays and keeps nothing.
@@ -30,48 +32,6 @@ const store = {
   },
 };
 
-const encoder = new TextEncoder();
-const byteLength = (text) => encoder.encode(text).length;
-
-// The lines entered before, oldest first, walked with Up and Down: Up from the line in progress
-// goes to the newest line, Down past the newest brings the line in progress back.
-class CommandHistory {
-  constructor(lines) {
-    this.lines = lines.slice(-HISTORY_LINES_KEPT);
-    this.position = this.lines.length;
-    this.inProgress = "";
-  }
-  // Empty lines and a repeat of the newest are not kept.
-  record(line) {
-    if (line !== "" && line !== this.lines[this.lines.length - 1]) {
-      this.lines.push(line);
-      this.lines = this.lines.slice(-HISTORY_LINES_KEPT);
-    }
-    this.position = this.lines.length;
-    this.inProgress = "";
-  }
-  older(current) {
-    if (this.position === 0) return null;
-    if (this.position === this.lines.length) this.inProgress = current;
-    this.position -= 1;
-    return this.lines[this.position];
-  }
-  newer() {
-    if (this.position >= this.lines.length) return null;
-    this.position += 1;
-    return this.position === this.lines.length ? this.inProgress : this.lines[this.position];
-  }
-}
-
-function readHistory() {
-  try {
-    const lines = JSON.parse(store.get(STORE_PREFIX + "history") || "[]");
-    return Array.isArray(lines) ? lines.filter((l) => typeof l === "string") : [];
-  } catch (e) {
-    return [];
-  }
-}
-
 // An entry of the story as a paragraph: runs of text, each in its colour (0xRRGGBB) or black.
 function paragraphOf(runs) {
   const p = document.createElement("p");
@@ -89,10 +49,10 @@ function paragraphOf(runs) {
 }
 
 class Page {
-  constructor(engine, session, keepRecord) {
+  constructor(engine, session, kept) {
     this.engine = engine;
     this.session = session;
-    this.keepRecord = keepRecord;
+    this.kept = kept;
     this.root = document.getElementById("game");
     this.panel = document.getElementById("panel");
     this.historyBox = document.getElementById("history");
@@ -101,7 +61,7 @@ class Page {
     this.prompt = document.getElementById("prompt");
     this.line = document.getElementById("line");
     this.announcer = document.getElementById("announcer");
-    this.commandHistory = new CommandHistory(readHistory());
+    session.setHistoryLines(store.get(STORE_PREFIX + "history") || "[]");
 
     // What the page shows of the game.
     this.generation = -1;
@@ -110,7 +70,7 @@ class Page {
     this.awaitingInput = false;
     this.moving = true;
     // Following new text, in pixels from the text's top (see scrollToNewText).
-    this.placesSeen = 0;
+    this.placesSeen = null; // no view yet
     this.entriesSeen = 0;
     this.textHeight = 0;
     this.hiddenHeight = 0;
@@ -122,9 +82,7 @@ class Page {
     this.spaceKeyHeld = false;
     this.pointerHeld = false;
     this.spacePressed = false; // a tap shorter than a frame still counts for one frame
-    this.spaceHeldSinceNarration = false;
-    this.enterPending = false;
-    this.lastGoodLine = "";
+    this.refusedTimer = 0;
 
     this.running = false;
     this.lastTime = 0;
@@ -135,10 +93,7 @@ class Page {
   listen() {
     document.addEventListener("keydown", (e) => this.keyDown(e));
     document.addEventListener("keyup", (e) => {
-      if (e.key === " ") {
-        this.spaceKeyHeld = false;
-        this.spaceHeldSinceNarration = false;
-      }
+      if (e.key === " ") this.spaceKeyHeld = false;
     });
     const hold = (e) => {
       if (this.awaitingInput || e.button > 0) return;
@@ -156,9 +111,18 @@ class Page {
     window.addEventListener("blur", () => {
       this.spaceKeyHeld = false;
       this.pointerHeld = false;
-      this.spaceHeldSinceNarration = false;
     });
-    this.line.addEventListener("input", () => this.lineEdited());
+    this.line.addEventListener("beforeinput", (e) => this.beforeInput(e));
+    this.line.addEventListener("paste", (e) => {
+      e.preventDefault();
+      this.edit("paste", e.clipboardData.getData("text/plain"), false, false);
+    });
+    // What the browser edited by itself (an input method, a phone's keyboard, cutting): the box
+    // takes it as far as it may.
+    this.line.addEventListener("input", () => {
+      this.fieldToBox();
+      this.boxToField();
+    });
     window.addEventListener("resize", () => this.sizeRoom());
     this.panel.addEventListener("scroll", () => this.noteShown());
   }
@@ -168,51 +132,79 @@ class Page {
     if (e.key === " ") {
       if (!e.repeat) this.spacePressed = true;
       this.spaceKeyHeld = true;
-      if (!this.awaitingInput) this.spaceHeldSinceNarration = true;
-      // A space bar held from the narration does not type into the box, nor scroll the page.
-      if (!this.awaitingInput || this.spaceHeldSinceNarration || e.target !== this.line) e.preventDefault();
+      // During the narration the space bar neither types nor scrolls the page; in the box it
+      // types (a space into an empty box is refused, so a held space bar cannot fill it).
+      if (!this.awaitingInput || e.target !== this.line) e.preventDefault();
       this.wake();
       return;
     }
     if (e.key === "Enter") {
+      // Enter hands the line over (during the narration too, when the box is empty); held
+      // down it does not repeat.
       if (e.target === this.line || !this.awaitingInput) {
         e.preventDefault();
-        this.enterPending = true;
-        this.wake();
+        if (!e.repeat) this.enter();
       }
       return;
     }
-    if (e.target === this.line && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
-      e.preventDefault();
-      const text = e.key === "ArrowUp" ? this.commandHistory.older(this.line.value) : this.commandHistory.newer();
-      if (text !== null) this.setLine(text);
+    if (e.target === this.line && !e.altKey && !e.metaKey) {
+      const key = e.ctrlKey && e.key.length === 1 ? e.key.toLowerCase() : e.key;
+      // Keys with Shift held, bar Shift+Insert, are the browser's (selecting in the field).
+      if (e.shiftKey && key !== "Insert") return;
+      if (this.edit(key, "", e.ctrlKey, e.shiftKey)) e.preventDefault();
       return;
     }
     // Typing while the box waits but has no focus (after selecting text in the panel) types
     // into the box.
-    if (this.awaitingInput && e.target !== this.line && e.key.length === 1 && !e.ctrlKey && !e.metaKey) {
-      this.line.focus();
+    if (this.awaitingInput && e.key.length === 1 && !e.ctrlKey && !e.metaKey) this.line.focus();
+  }
+
+  // Typed text goes through the box, which refuses what does not fit.
+  beforeInput(e) {
+    if (e.inputType === "insertText" || e.inputType === "insertFromDrop") {
+      e.preventDefault();
+      this.edit("text", e.data ?? e.dataTransfer?.getData("text/plain") ?? "", false, false);
     }
   }
 
-  setLine(text) {
-    this.line.value = text;
-    this.lastGoodLine = text;
-    this.line.setSelectionRange(text.length, text.length);
+  // A key or text for the box. Returns whether the box took it.
+  edit(key, text, ctrl, shift) {
+    this.fieldToBox();
+    const result = this.session.editKey(key, text, ctrl, shift);
+    if (result & this.engine.KEY_TAKEN) this.boxToField();
+    if (result & this.engine.KEY_REFUSED) this.flashRefused();
+    return (result & this.engine.KEY_TAKEN) !== 0;
   }
 
-  // The box holds at most MAX_LINE_BYTES bytes of text without control characters; an edit
-  // that would go past that is refused whole.
-  lineEdited() {
-    const cleaned = this.line.value.replace(/[\u0000-\u001f\u007f]/g, "");
-    if (byteLength(cleaned) > MAX_LINE_BYTES) {
-      const caret = Math.max(0, this.line.selectionStart - (this.line.value.length - this.lastGoodLine.length));
-      this.line.value = this.lastGoodLine;
-      this.line.setSelectionRange(caret, caret);
-      return;
-    }
-    if (cleaned !== this.line.value) this.line.value = cleaned;
-    this.lastGoodLine = cleaned;
+  // The field's text and caret into the box; a selection in the field is dropped first, as
+  // typing over it would.
+  fieldToBox() {
+    const field = this.line;
+    const value = field.value.slice(0, field.selectionStart) + field.value.slice(field.selectionEnd);
+    this.session.setBox(value, Array.from(field.value.slice(0, field.selectionStart)).length);
+  }
+
+  boxToField() {
+    const text = this.session.boxText();
+    const caret = Array.from(text).slice(0, this.session.boxCaret()).join("").length;
+    if (this.line.value !== text) this.line.value = text;
+    this.line.setSelectionRange(caret, caret);
+  }
+
+  flashRefused() {
+    this.line.classList.add("refused");
+    clearTimeout(this.refusedTimer);
+    this.refusedTimer = setTimeout(() => this.line.classList.remove("refused"), REFUSED_FLASH_MS);
+  }
+
+  // Enter runs a frame at once, so that the keys typed after it go to the next line; the frame
+  // is taken from those the clock owes.
+  enter() {
+    this.fieldToBox();
+    this.wake();
+    this.owed -= FRAME_MS;
+    this.runFrame(true);
+    this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
   }
 
   // Runs frames from now on, until nothing on screen can change by itself.
@@ -239,9 +231,9 @@ class Page {
       frames = MAX_CATCH_UP_FRAMES;
       this.owed = 0;
     }
-    for (let i = 0; i < frames; ++i) this.runFrame();
+    for (let i = 0; i < frames; ++i) this.runFrame(false);
     if (frames > 0) this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
-    const held = this.spaceKeyHeld || this.pointerHeld || this.spacePressed || this.enterPending;
+    const held = this.spaceKeyHeld || this.pointerHeld || this.spacePressed;
     if (this.moving || held) {
       this.schedule();
     } else {
@@ -249,20 +241,17 @@ class Page {
     }
   }
 
-  runFrame() {
+  runFrame(enter) {
     const spaceDown = this.spaceKeyHeld || this.pointerHeld || this.spacePressed;
     this.spacePressed = false;
-    const enter = this.enterPending;
-    this.enterPending = false;
-    const line = this.line.value;
-    const result = this.session.frame(enter, line, spaceDown);
-    if (enter) {
+    const result = this.session.frame(enter, spaceDown);
+    if (result & this.engine.BOX_CHANGED) this.boxToField();
+    if (result & this.engine.LINE_TAKEN) {
       this.lineEntered = true;
-      this.commandHistory.record(line);
-      store.set(STORE_PREFIX + "history", JSON.stringify(this.commandHistory.lines));
+      this.kept.keepLine(this.session.takenLine());
+      store.set(STORE_PREFIX + "history", this.session.historyLines());
     }
-    if (result & this.engine.CLEAR_INPUT) this.setLine("");
-    if (result & this.engine.RECORD_WRITTEN) this.keepRecord();
+    if (result & this.engine.RECORD_WRITTEN) this.kept.keepRecord();
   }
 
   // Brings the page up to date with the engine's view.
@@ -345,7 +334,12 @@ class Page {
   // view is read from its start.
   scrollToNewText(view) {
     let before = this.textHeight;
-    if (view.placesEntered !== this.placesSeen) {
+    if (this.placesSeen === null) {
+      // The page opens on the newest text (a game given back has earlier text above it).
+      this.placesSeen = view.placesEntered;
+      this.panel.scrollTop = this.panel.scrollHeight;
+      before = this.shownTo = this.followFrom = this.placeBox.offsetTop + this.placeBox.offsetHeight;
+    } else if (view.placesEntered !== this.placesSeen) {
       this.placesSeen = view.placesEntered;
       const entries = this.historyBox.children;
       const hidden = Math.min(this.entriesSeen, entries.length);
@@ -389,14 +383,57 @@ async function fetchOrNull(url) {
   }
 }
 
+// What the browser keeps of one story, under its fingerprint: the endings record (the engine
+// writes it to `save` in its file system) and the game in progress (the seed and the lines the
+// game took, from which the engine plays the game back).
+class StoryKeeper {
+  constructor(engine, identity, save) {
+    this.engine = engine;
+    this.save = save;
+    this.recordKey = `${STORE_PREFIX}${identity}/endings`;
+    this.progressKey = `${STORE_PREFIX}${identity}/progress`;
+    this.progress = null;
+  }
+  record() {
+    return store.get(this.recordKey);
+  }
+  keepRecord() {
+    try {
+      store.set(this.recordKey, this.engine.FS.readFile(this.save, { encoding: "utf8" }));
+    } catch (e) {
+      console.warn(`Brackenmoor: the endings record was not written: ${e}`);
+    }
+  }
+  // The game in progress, when the browser holds one that can be read.
+  readProgress() {
+    try {
+      const progress = JSON.parse(store.get(this.progressKey));
+      const valid = Number.isInteger(progress.seed) && progress.seed >= 0 && Array.isArray(progress.lines) &&
+                    progress.lines.every((l) => typeof l === "string");
+      return valid ? progress : null;
+    } catch (e) {
+      return null;
+    }
+  }
+  startProgress(seed, lines) {
+    this.progress = { seed, lines };
+    store.set(this.progressKey, JSON.stringify(this.progress));
+  }
+  keepLine(line) {
+    this.progress.lines.push(line);
+    store.set(this.progressKey, JSON.stringify(this.progress));
+  }
+}
+
 // Loads the story (assets/raw.json beside the page, or ?story=URL), its endings record (the
-// browser's, else the save.json beside the story) and starts the game (?seed=N fixes the dice).
+// browser's, else the save.json beside the story) and starts the game: the game in progress when
+// the browser holds one, else a new game (?seed=N fixes the dice).
 async function main() {
   const root = document.getElementById("game");
   root.dataset.state = "loading";
   const params = new URLSearchParams(window.location.search);
   const storyUrl = new URL(params.get("story") || "assets/raw.json", window.location.href);
-  const seed = params.has("seed") ? Number(params.get("seed")) : -1;
+  const seed = Number.parseInt(params.get("seed"), 10);
   let engine;
   try {
     engine = await createBrackenmoor();
@@ -409,32 +446,35 @@ async function main() {
     showProblem(`Brackenmoor cannot read the story ${storyUrl}.`);
     return;
   }
-  engine.FS.mkdir("/story");
-  engine.FS.writeFile("/story/raw.json", new Uint8Array(await story.arrayBuffer()));
-  const identity = engine.Session.fingerprint("/story/raw.json");
-  const recordKey = `${STORE_PREFIX}${identity}/endings`;
-  let record = store.get(recordKey);
+  // The story sits in the engine's file system at its path on the server, so that what the
+  // engine says about it names the file the author published; the record goes beside it.
+  const path = decodeURIComponent(storyUrl.pathname);
+  const folder = path.slice(0, path.lastIndexOf("/")) || "/";
+  const content = path.endsWith("/") ? path + "raw.json" : path;
+  const save = folder.replace(/\/$/, "") + "/save.json";
+  engine.FS.mkdirTree(folder);
+  engine.FS.writeFile(content, new Uint8Array(await story.arrayBuffer()));
+  const identity = engine.Session.fingerprint(content);
+  const kept = new StoryKeeper(engine, identity, save);
+  let record = kept.record();
   if (record === null) {
     const shipped = await fetchOrNull(new URL("save.json", storyUrl));
     if (shipped !== null) record = await shipped.text();
   }
-  if (record !== null) engine.FS.writeFile("/story/save.json", record);
+  if (record !== null) engine.FS.writeFile(save, record);
 
   const session = new engine.Session();
-  const problem = session.start("/story", Number.isFinite(seed) ? seed : -1);
+  const progress = kept.readProgress();
+  const lines = progress === null ? [] : progress.lines;
+  const startSeed = progress !== null ? progress.seed : seed >= 0 ? seed : -1;
+  const problem = session.start(content, save, startSeed, JSON.stringify(lines));
   if (problem !== "") {
     showProblem(`Brackenmoor cannot start: ${problem}`);
     return;
   }
-  const keepRecord = () => {
-    try {
-      store.set(recordKey, engine.FS.readFile("/story/save.json", { encoding: "utf8" }));
-    } catch (e) {
-      console.warn(`Brackenmoor: the endings record was not written: ${e}`);
-    }
-  };
+  kept.startProgress(session.seed(), lines);
   root.dataset.story = identity;
-  const page = new Page(engine, session, keepRecord);
+  const page = new Page(engine, session, kept);
   page.sizeRoom();
   page.wake();
 }

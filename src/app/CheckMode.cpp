@@ -49,21 +49,24 @@ void checkStoryFile(const std::filesystem::path& path, std::vector<std::string>&
 
 }  // namespace
 
+std::optional<std::filesystem::path> storyFileToRead(const std::optional<std::string>& file,
+                                                     const char* executable) {
+    if (file) return std::filesystem::path(*file);
+    std::string whereLooked;
+    const auto assetsDir = findAssetsDir(executable, whereLooked);
+    if (!assetsDir) {
+        std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked
+                  << std::endl;
+        return std::nullopt;
+    }
+    return StoryFiles::inFolder(*assetsDir).content;
+}
+
 // Checks a story file and the save file beside it; prints every problem and a summary line.
 int runCheck(const std::optional<std::string>& file, const char* executable) {
-    std::filesystem::path path;
-    if (file) {
-        path = *file;
-    } else {
-        std::string whereLooked;
-        const auto assetsDir = findAssetsDir(executable, whereLooked);
-        if (!assetsDir) {
-            std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked
-                      << std::endl;
-            return 1;
-        }
-        path = StoryFiles::inFolder(*assetsDir).content;
-    }
+    const auto storyPath = storyFileToRead(file, executable);
+    if (!storyPath) return 1;
+    const std::filesystem::path& path = *storyPath;
     std::vector<Problem> problems;
     std::vector<std::string> lines;
     nlohmann::json content;

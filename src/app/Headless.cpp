@@ -131,10 +131,11 @@ class EntryPrinter {
         out_.flush();
     }
 
-    // The echo of a typed line is printed at once, before what the command does.
-    void printEcho(const DynamicString& echo) {
+    // The echo of a typed line is printed at once, before what the command does (or, when not
+    // `shown`, only counted as printed: the terminal already shows the typed line).
+    void printEcho(const DynamicString& echo, bool shown) {
         ++ahead_[entryKey(echo)];
-        print(echo);
+        if (shown) print(echo);
         out_.flush();
     }
 
@@ -250,9 +251,28 @@ class ScreenHistory {
     std::FILE* file_;
 };
 
+// Frames with the space bar held until the game awaits the next line, telling the options when
+// narration starts and ends.
+void runToNextLine(Game& game, const FrameObserver& update, const HeadlessOptions& options) {
+    if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
+    if (options.narrating) options.narrating(true);
+    runUntilAwaitingInput(game, update);
+    if (options.narrating) options.narrating(false);
+}
+
 }  // namespace
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
+                std::ostream& out, Console console) {
+    const LineSource nextLine = [&commands]() -> std::optional<std::string> {
+        std::string line;
+        if (!std::getline(commands, line)) return std::nullopt;
+        return line;
+    };
+    return runHeadless(files, options, nextLine, out, console);
+}
+
+int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
                 std::ostream& out, Console console) {
     std::unique_ptr<Game> game =
         startGameOrReport(files, console, options.seed, false, options.progressStart);
@@ -270,10 +290,10 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
     if (transcript != nullptr) update = [transcript](const Game& shown) { transcript->update(shown); };
     try {
         if (transcript != nullptr) transcript->update(*game);  // a resumed game's screen, all at once
-        runUntilAwaitingInput(*game, update);
-        std::string line;
+        runToNextLine(*game, update, options);
         InputBox box;
-        while (std::getline(commands, line)) {
+        while (const std::optional<std::string> typed = nextLine()) {
+            std::string line = *typed;
             if (transcript != nullptr) {
                 transcript->forgetPrinted(*game);
             } else {
@@ -285,14 +305,17 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
                 SPDLOG_WARN("The line is longer than the input box's {} bytes; only its start is entered.",
                             TEXT_INPUT_MAX_TEXT);
             const std::string entered = box.line();
-            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered));
-            playLine(*game, entered, update);
+            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered), options.echoTyped);
+            stepGame(*game, &entered);
+            advanceNarration(*game, false);
+            if (update) update(*game);
+            runToNextLine(*game, update, options);
             const OwnerRequest asked = game->ownerRequest;
             if (auto replacement = answerOwnerRequest(*game)) {
                 game = std::move(replacement);
                 if (transcript != nullptr) transcript->startOver(*game, asked == OwnerRequest::RESTART);
                 if (screen) screen->startOver();
-                runUntilAwaitingInput(*game, update);
+                runToNextLine(*game, update, options);
             }
         }
     } catch (const std::exception& e) {

@@ -72,6 +72,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
         return 1;
     }
+    SPDLOG_INFO("Video driver in use: {}", platform::videoDriver());
     const std::filesystem::path settingsFile = settingsPath();
     const Settings settings = readSettings(settingsFile);
     platform::Window window;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <ext/stdio_filebuf.h>
 #include <fstream>
 #include <iostream>
@@ -13,22 +14,37 @@
 #include "app/CheckMode.h"
 #include "app/GameStart.h"
 #include "app/Headless.h"
+#include "app/LogSetup.h"
+#include "app/StoryLocation.h"
+#include "app/StoryMap.h"
+#include "app/TerminalMode.h"
 #include "app/WindowMode.h"
 #include "content/ContentLoader.h"
+#include "platform/Platform.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "Usage: brackenmoor [OPTIONS]\n"
-    "A text adventure. With no option it opens the game window.\n"
+    "A text adventure. With no option it opens the game window (or, without a display, plays\n"
+    "in the terminal it was started in).\n"
     "\n"
     "  --terminal       play in the terminal: the story on standard output, commands from\n"
-    "                   standard input, the log on standard error\n"
+    "                   standard input (at a terminal: a prompt with line editing and history)\n"
+    "  --window         insist on the window: exit with an error when there is no display\n"
+    "  --reveal         with --terminal at a terminal: reveal the narration letter by letter\n"
+    "                   (any key shows the rest)\n"
+    "  --color=WHEN     colours in the terminal: auto (the default: when standard output is a\n"
+    "                   terminal and NO_COLOR is not set), always or never\n"
+    "  --log FILE       write the detailed log to FILE (appended to)\n"
     "  --script FILE    replay the commands in FILE (one per line, '-' for standard input)\n"
     "                   and print the transcript: the story as it appears, each command echoed\n"
     "  --screen         with --script: print only what the window shows after the last command\n"
     "  --check [FILE]   check a story file (default: assets/raw.json) and the save.json beside\n"
     "                   it; prints every problem with its place, exit status 1 on errors\n"
+    "  --map OUT [FILE]\n"
+    "                   draw the map of a story (default: the one the game plays) into OUT;\n"
+    "                   the format follows OUT's extension: .svg, .png or .dot\n"
     "  --new            start a new game; the game in progress is kept aside\n"
     "  --seed N         seed the random source of a new game with N (0 to 4294967295), for\n"
     "                   repeatable fights (a resumed game keeps its own seed)\n"
@@ -39,9 +55,16 @@ constexpr const char* USAGE =
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
-    "The story is read from assets/raw.json in the current folder, or beside the program.\n"
-    "The window and --terminal keep the game in progress in $XDG_STATE_HOME/brackenmoor\n"
-    "(else ~/.local/state/brackenmoor) and resume it at the next start; --script never does.\n";
+    "\n"
+    "The story is read from assets/raw.json in the current folder, or beside the program, and the\n"
+    "endings reached are kept in assets/save.json beside it. An installed game reads its story from\n"
+    "share/brackenmoor beside its bin folder and keeps the endings in\n"
+    "$XDG_DATA_HOME/brackenmoor/save.json (by default ~/.local/share/brackenmoor/save.json).\n"
+    "Without --log, the window writes the log to standard output and the text modes to\n"
+    "standard error, or to brackenmoor.log in the state folder ($XDG_STATE_HOME/brackenmoor,\n"
+    "else ~/.local/state/brackenmoor) when standard error is a terminal.\n"
+    "The window and --terminal keep the game in progress in the state folder and resume it at\n"
+    "the next start; --script never does.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "brackenmoor: " << message << "\nTry 'brackenmoor --help'.\n";
@@ -85,6 +108,14 @@ class BufferedStandardError {
     std::ostream stream_;
 };
 
+enum class ColourChoice { AUTO, ALWAYS, NEVER };
+
+// NO_COLOR set to anything but the empty string turns colours off unless --color=always.
+bool noColourAsked() {
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && value[0] != '\0';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +123,9 @@ int main(int argc, char** argv) {
     bool screen = false;
     bool verbose = false;
     bool newGame = false;
+    bool insistOnWindow = false;
+    bool reveal = false;
+    ColourChoice colourChoice = ColourChoice::AUTO;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
     std::optional<std::string> logFile;
@@ -107,6 +141,12 @@ int main(int argc, char** argv) {
             std::optional<std::string> file;
             if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
             return runCheck(file, argv[0]);
+        } else if (option == "--map") {
+            if (i + 1 >= argc) return usageError("--map needs the file to draw into");
+            const std::string out = argv[++i];
+            std::optional<std::string> file;
+            if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
+            return runMap(out, file, argv[0]);
         } else if (option == "--terminal") {
             terminal = true;
         } else if (option == "--screen") {
@@ -115,6 +155,21 @@ int main(int argc, char** argv) {
             verbose = true;
         } else if (option == "--new") {
             newGame = true;
+        } else if (option == "--window") {
+            insistOnWindow = true;
+        } else if (option == "--reveal") {
+            reveal = true;
+        } else if (option == "--color" || option.rfind("--color=", 0) == 0) {
+            const std::string when = option == "--color" ? "always" : option.substr(8);
+            if (when == "auto") {
+                colourChoice = ColourChoice::AUTO;
+            } else if (when == "always") {
+                colourChoice = ColourChoice::ALWAYS;
+            } else if (when == "never") {
+                colourChoice = ColourChoice::NEVER;
+            } else {
+                return usageError("--color takes auto, always or never, not '" + when + "'");
+            }
         } else if (option == "--script" || option == "--seed" || option == "--log") {
             if (i + 1 >= argc) return usageError(option + " needs a value");
             const std::string value = argv[++i];
@@ -135,6 +190,9 @@ int main(int argc, char** argv) {
     if (screen && !script) return usageError("--screen works only with --script");
     if (terminal && script) return usageError("choose either --terminal or --script");
     if (newGame && script) return usageError("--new works only with the window or --terminal");
+    if (insistOnWindow && (terminal || script))
+        return usageError("--window cannot go with --terminal or --script");
+    if (reveal && !terminal) return usageError("--reveal works only with --terminal");
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
@@ -142,50 +200,71 @@ int main(int argc, char** argv) {
         if (!scriptFile) return usageError("cannot read the script file '" + *script + "'");
     }
 
-    // With --log the detailed log and the console lines share one stream into the file, in the
-    // order they were written.
-    static std::ofstream logStream;  // outlives every line logged
-    std::optional<Console> logConsole;
-    if (logFile) {
-        logStream.open(*logFile, std::ios::out | std::ios::trunc);
-        if (!logStream) {
-            std::cerr << "brackenmoor: cannot write the log file '" << *logFile << "'" << std::endl;
-            return 1;
-        }
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>(
-            "", std::make_shared<spdlog::sinks::ostream_sink_mt>(logStream)));
-        logConsole = Console(logStream);
-    }
-
     std::string whereLooked;
-    const auto assetsDir = findAssetsDir(argv[0], whereLooked);
-    if (!assetsDir) {
+    const auto found = locateStoryFiles(argv[0], whereLooked);
+    if (!found) {
         std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked
                   << std::endl;
         return 1;
     }
-    StoryFiles files = StoryFiles::inFolder(*assetsDir);
+    // A script's transcript depends on nothing but the story, the seed and the script: only the
+    // window and --terminal keep the game in progress.
+    const StoryFiles files = script ? *found : withProgressKept(*found);
     const ProgressStart progressStart = newGame ? ProgressStart::NEW_GAME : ProgressStart::RESUME;
+    const bool keyboardInput = isatty(STDIN_FILENO) != 0;
+    std::string noDisplay;
+    if (!terminal && !script && !insistOnWindow) {
+        // Without a display the window would never be seen: say so, and play in the terminal
+        // when someone sits at one.
+        if (!platform::initialise(true, noDisplay)) {
+            if (!keyboardInput) {
+                std::cerr << "brackenmoor: cannot open the window: " << noDisplay
+                          << "; to play in a terminal, start it there or use --terminal" << std::endl;
+                return 1;
+            }
+            std::cerr << "brackenmoor: " << noDisplay << "; playing in the terminal instead" << std::endl;
+            terminal = true;
+        }
+    }
+
+    std::string logError;
+    if (logFile && !logToFile(*logFile, false, logError)) {
+        std::cerr << "brackenmoor: cannot write the log file '" << *logFile << "': " << logError << std::endl;
+        return 1;
+    }
+    LogLineStream consoleToLog;  // with --log, the console lines go into the log file too
     if (!terminal && !script)
-        return runWindow(withProgressKept(files), seed, logConsole.value_or(Console()), progressStart);
+        return runWindow(files, seed, logFile ? Console(consoleToLog) : Console(), progressStart);
 
     // Without a window the story owns standard output: the log and the engine's own console
-    // lines go to standard error (all of them into the log file with --log). A script whose
-    // standard error is kept (not a terminal) keeps only info and above unless asked for the
+    // lines go to standard error, or, when that is the player's screen too, to the log file. A
+    // script whose standard error is kept keeps only info and above unless asked for the
     // detailed log.
+    std::optional<BufferedStandardError> standardError;
+    const bool logInFile = logFile.has_value() || isatty(STDERR_FILENO) != 0;
+    if (!logFile && logInFile && !logToFile(defaultLogFile(), true, logError))
+        std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
+    if (!logInFile) standardError.emplace(verbose || terminal ? spdlog::level::trace : spdlog::level::info);
+    const Console console = logInFile ? Console(consoleToLog) : Console(standardError->stream());
+    const bool colour =
+        colourChoice == ColourChoice::ALWAYS ||
+        (colourChoice == ColourChoice::AUTO && terminal && isatty(STDOUT_FILENO) != 0 && !noColourAsked());
+    if (!noDisplay.empty()) SPDLOG_INFO("No window: {}; playing in the terminal.", noDisplay);
+    // A player at a terminal gets the prompt and line editing; with the story going to a file or
+    // a pipe, the transcript form is what is wanted.
+    if (terminal && keyboardInput && isatty(STDOUT_FILENO) != 0) {
+        TerminalOptions options;
+        options.colour = colour;
+        options.reveal = reveal;
+        options.seed = seed;
+        options.progressStart = progressStart;
+        return runTerminal(files, options, console);
+    }
     HeadlessOptions options;
     options.screenOnly = screen;
-    options.colour = terminal && isatty(STDOUT_FILENO) != 0;
+    options.colour = colour;
     options.seed = seed;
     options.progressStart = progressStart;
-    // A script's transcript depends on nothing but the story, the seed and the script.
-    if (terminal) files = withProgressKept(files);
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
-    if (logConsole) {
-        spdlog::default_logger()->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
-        return runHeadless(files, options, commands, std::cout, *logConsole);
-    }
-    const bool detailed = verbose || terminal || isatty(STDERR_FILENO) != 0;
-    BufferedStandardError standardError(detailed ? spdlog::level::trace : spdlog::level::info);
-    return runHeadless(files, options, commands, std::cout, Console(standardError.stream()));
+    return runHeadless(files, options, commands, std::cout, console);
 }

@@ -14,21 +14,35 @@
 
 using nlohmann::json;
 
-std::optional<std::filesystem::path> findAssetsDir(const std::filesystem::path& executablePath,
-                                                   std::string& whereLooked) {
+std::optional<StoryFolder> findStoryFolder(const std::filesystem::path& executablePath,
+                                           std::string& whereLooked) {
     std::error_code ec;
-    std::vector<std::filesystem::path> candidates{std::filesystem::current_path(ec) / "assets"};
-    if (!executablePath.empty()) {
-        const auto exeDir = std::filesystem::absolute(executablePath, ec).parent_path();
-        candidates.push_back(exeDir / "assets");
-        candidates.push_back(exeDir.parent_path() / "assets");  // the build folder sits beside assets/
+    std::vector<StoryFolder> candidates{{std::filesystem::current_path(ec) / "assets", false}};
+    std::filesystem::path executable = executablePath;
+    if (!executable.empty() && !executable.has_parent_path()) {
+        // Started through PATH: argv[0] holds only the name, so ask the system where the program is.
+        executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    }
+    if (!executable.empty()) {
+        const auto exeDir = std::filesystem::absolute(executable, ec).parent_path();
+        candidates.push_back({exeDir / "assets", false});
+        candidates.push_back(
+            {exeDir.parent_path() / "assets", false});  // the build folder sits beside assets/
+        candidates.push_back({exeDir.parent_path() / "share" / "brackenmoor", true});  // an installed game
     }
     whereLooked.clear();
     for (const auto& candidate : candidates) {
-        if (std::filesystem::exists(candidate / "raw.json", ec)) return candidate;
-        whereLooked += (whereLooked.empty() ? "" : ", ") + candidate.string();
+        if (std::filesystem::exists(candidate.path / "raw.json", ec)) return candidate;
+        whereLooked += (whereLooked.empty() ? "" : ", ") + candidate.path.string();
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> findAssetsDir(const std::filesystem::path& executablePath,
+                                                   std::string& whereLooked) {
+    const auto folder = findStoryFolder(executablePath, whereLooked);
+    if (!folder) return std::nullopt;
+    return folder->path;
 }
 
 std::string jsonErrorText(const std::exception& e) {

@@ -12,9 +12,21 @@ struct ContentError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A folder holding a story's raw.json: an "assets" folder (the source tree or a copy of it), or
+// the share/brackenmoor folder of an installed game, which the player cannot write to.
+struct StoryFolder {
+    std::filesystem::path path;
+    bool installed = false;
+};
+
 // Looks for an "assets" folder holding raw.json in the current folder, then beside the
-// executable (and one folder up, where a build folder sits). Returns it, or nothing with
+// executable (and one folder up, where a build folder sits), then for the installed game's
+// `<executable's folder>/../share/brackenmoor`. An executable path without a folder (a program
+// started through PATH) is taken from /proc/self/exe. Returns the first found, or nothing with
 // `whereLooked` listing the places tried.
+std::optional<StoryFolder> findStoryFolder(const std::filesystem::path& executablePath,
+                                           std::string& whereLooked);
+// The path of findStoryFolder's result.
 std::optional<std::filesystem::path> findAssetsDir(const std::filesystem::path& executablePath,
                                                    std::string& whereLooked);
 

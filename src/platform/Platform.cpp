@@ -17,15 +17,38 @@ extern "C" const unsigned char brackenmoor_builtin_font_end[];
 namespace platform {
 
 bool initialise(bool withVideo, std::string& error) {
-    if (withVideo && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
-        return false;
+    if (withVideo && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        const auto isSet = [](const char* name) {
+            const char* value = SDL_getenv(name);
+            return value != nullptr && value[0] != '\0';
+        };
+        const bool driverChosen = isSet("SDL_VIDEODRIVER");
+        if (!driverChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+            error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        const std::string driver = videoDriver();
+        if (!driverChosen && driver != "x11" && driver != "wayland") {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            error = "no usable display (the X11 and Wayland displays did not answer; SDL fell back to its '" +
+                    driver + "' video driver)";
+            return false;
+        }
     }
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {
         error = TTF_GetError();
         return false;
     }
     return true;
+}
+
+std::string videoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr ? driver : "none";
 }
 
 // ---- Font ----

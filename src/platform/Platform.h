@@ -21,8 +21,15 @@ struct SDL_Window;
 
 namespace platform {
 
-// Starts SDL's video (when `withVideo`) and the font library. Returns false with a message.
+// Starts SDL's video (when `withVideo`) and the font library. Returns false with a message. A
+// window needs a display the player can see: an X11 or Wayland session (DISPLAY or
+// WAYLAND_DISPLAY set), or a video driver chosen through SDL_VIDEODRIVER; without one, or when
+// SDL falls back to any other driver (a console framebuffer nobody looks at), this fails rather
+// than open an invisible window.
 bool initialise(bool withVideo, std::string& error);
+
+// The name of the video driver in use ("x11", "wayland", ...), or "none" before initialise.
+std::string videoDriver();
 
 struct Glyph {
     int codepoint = 0;

@@ -5,7 +5,10 @@ headless through its DevTools protocol, plays a walkthrough of the shipped story
 checks the page's text against the walkthrough's checks, the endings record kept in
 localStorage, and keeps screenshots.
 
-usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR
+Then other stories beside the page: an author's own (its first line shown, its own record key)
+and a broken one (the page says what is wrong instead of playing).
+
+usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR OTHER_STORY
 Exits 77 (skipped) when BUILD_WEB_DIR holds no built page (scripts/web.sh builds it).
 """
 import base64
@@ -35,11 +38,11 @@ class Browser:
     """Chromium headless with one page, spoken to over the DevTools protocol."""
 
     def __init__(self, profile):
-        command = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--remote-debugging-port=0",
-                   "--remote-allow-origins=*", f"--user-data-dir={profile}", "--window-size=800,600",
-                   "about:blank"]
-        if os.geteuid() == 0:
-            command.insert(1, "--no-sandbox")
+        # No sandbox: a container running the tests seldom allows Chromium's, and the browser
+        # opens nothing but the page served here.
+        command = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                   "--no-first-run", "--remote-debugging-port=0", "--remote-allow-origins=*",
+                   f"--user-data-dir={profile}", "--window-size=800,600", "about:blank"]
         self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(profile, "DevToolsActivePort")
         port = wait_for(lambda: open(port_file).readline().strip() if os.path.exists(port_file) else None,
@@ -74,8 +77,9 @@ class Browser:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def key(self, kind, key, code, keycode, text=None):
-        params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
+    def key(self, kind, key, code, keycode, text=None, modifiers=0):
+        params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode,
+                  "modifiers": modifiers}
         if text is not None:
             params["text"] = text
         self.call("Input.dispatchKeyEvent", **params)
@@ -202,6 +206,16 @@ def check(browser, checks, commands):
     history = json.loads(browser.eval("localStorage.getItem('brackenmoor/history')") or "[]")
     if history[-1:] != commands[-1:]:
         problems.append(f"command history ends with {history[-1:]}, not the last line typed")
+    # The box's own rules: a space into an empty box is refused, text that does not fit is cut,
+    # Ctrl+U clears the line.
+    line = "document.getElementById('line').value"
+    browser.call("Input.insertText", text=" ")
+    browser.call("Input.insertText", text="x" * 100)
+    box = [browser.eval(line)]
+    browser.key("keyDown", "u", "KeyU", 85, modifiers=2)
+    box.append(browser.eval(line))
+    if box != ["x" * 79, ""]:
+        problems.append(f"' ', 100 x and Ctrl+U in the box gave {box}")
     # Up and Down walk the lines typed before and come back to the line in progress.
     browser.call("Input.insertText", text="lo")
     walk = []
@@ -218,8 +232,66 @@ def check(browser, checks, commands):
     return problems
 
 
+def resume(browser):
+    """A reload gives the game in progress back, opened on its newest text."""
+    shown = browser.eval(PARAGRAPHS)
+    browser.reload()
+    browser.call("Emulation.setVirtualTimePolicy", policy="advance")
+    wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the game given back")
+    if browser.eval(STATE) != "input":
+        return [f"after a reload the page is at '{browser.eval(STATE)}', not at the input box"]
+    again = browser.eval(PARAGRAPHS)
+    if again != shown:
+        return [f"after a reload the page shows {len(again)} lines ending {again[-2:]}, "
+                f"not the {len(shown)} ending {shown[-2:]}"]
+    view_bottom = browser.eval("(() => { const p = document.getElementById('panel');"
+                               " return p.scrollTop + p.clientHeight; })()")
+    text_bottom = browser.eval("(() => { const p = document.getElementById('place');"
+                               " return p.offsetTop + p.offsetHeight; })()")
+    if view_bottom < text_bottom:
+        return [f"the game given back opens with its newest text below the view ({view_bottom} < {text_bottom})"]
+    return []
+
+
+def other_stories(browser, base, story_file):
+    """An author's story and a broken one, each put beside the page as assets/raw.json would be."""
+    problems = []
+    browser.call("Page.navigate", url=f"{base}/?story=stories/own/raw.json")
+    wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the author's story to start")
+    first = json.load(open(story_file))["locations"]["locationArray"]
+    first = next(l for l in first if l["id"] == "CAVE_SPAWN_POINT")["narrative_first_visit"].split("\n")[0]
+    wait_for(lambda: first in browser.eval(PARAGRAPHS), f"the author's first line '{first}'")
+    own = browser.eval(STORY)
+    keys = browser.eval("Object.keys(localStorage)")
+    if f"brackenmoor/{own}/endings" in keys:
+        problems.append("the author's story has a record before it reached an ending")
+    if f"brackenmoor/{own}/progress" not in keys or len([k for k in keys if k.endswith("/progress")]) != 2:
+        problems.append(f"each story should keep its own game in progress: {keys}")
+
+    browser.call("Page.navigate", url=f"{base}/?story=stories/broken/raw.json")
+    wait_for(lambda: browser.eval(STATE) == "error", "the page to refuse the broken story")
+    said = browser.eval("document.getElementById('panel').textContent")
+    if "cannot start" not in said or "/stories/broken/raw.json" not in said:
+        problems.append(f"the broken story is reported as: {said}")
+    return problems
+
+
+def site(folder, story_file):
+    """The built page with two more stories beside it: stories/own (a copy of `story_file`) and
+    stories/broken."""
+    root = tempfile.mkdtemp(prefix="brackenmoor-site-")
+    for name in os.listdir(folder):
+        os.symlink(os.path.abspath(os.path.join(folder, name)), os.path.join(root, name))
+    os.makedirs(os.path.join(root, "stories", "own"))
+    shutil.copy(story_file, os.path.join(root, "stories", "own", "raw.json"))
+    os.makedirs(os.path.join(root, "stories", "broken"))
+    with open(os.path.join(root, "stories", "broken", "raw.json"), "w") as f:
+        f.write('{"locations": ')
+    return root
+
+
 def main():
-    folder, commands_file, checks_file, shots = sys.argv[1:5]
+    folder, commands_file, checks_file, shots, story_file = sys.argv[1:6]
     if not os.path.exists(os.path.join(folder, "index.html")):
         print(f"skipped: no browser build in {folder} (scripts/web.sh builds it)")
         return SKIPPED
@@ -229,14 +301,16 @@ def main():
     commands = [line.rstrip("\r") for line in open(commands_file).read().splitlines()]
     checks = [line for line in open(checks_file).read().splitlines() if line.strip()]
     os.makedirs(shots, exist_ok=True)
-    server = serve(folder)
+    root = site(folder, story_file)
+    server = serve(root)
+    base = f"http://127.0.0.1:{server.server_address[1]}"
     profile = tempfile.mkdtemp(prefix="brackenmoor-chromium-")
     browser = Browser(profile)
     try:
         browser.call("Page.enable")
         browser.call("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=1,
                      mobile=False)
-        browser.call("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/?seed=5")
+        browser.call("Page.navigate", url=f"{base}/?seed=5")
         # This browser has reached one ending of the story before: the page must read that record.
         wait_for(lambda: browser.eval(STORY), "the story's fingerprint")
         browser.eval(f"localStorage.setItem('brackenmoor/' + document.getElementById('game').dataset.story"
@@ -248,10 +322,15 @@ def main():
         problems = play(browser, commands, shots)
         if not problems:
             problems = check(browser, checks, commands)
+        if not problems:
+            problems = resume(browser)
+        browser.call("Emulation.setVirtualTimePolicy", policy="advance")
+        problems += other_stories(browser, base, story_file)
     finally:
         browser.close()
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(root, ignore_errors=True)
     if problems:
         print("FAIL browser walkthrough")
         for p in problems:

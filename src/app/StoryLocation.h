@@ -1,0 +1,25 @@
+// Where the game finds the story it plays and keeps the endings record: beside the story in an
+// assets folder, or, for an installed game whose story folder the player cannot write to, in the
+// player's data folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "game/Game.h"
+
+// The player's folder for the game's data: $XDG_DATA_HOME/brackenmoor when that is an absolute
+// path, else `home`/.local/share/brackenmoor. Either argument may be null (unset); with neither
+// usable the result is empty.
+std::filesystem::path playerDataFolder(const char* xdgDataHome, const char* home);
+
+// The files of the story found from `executable` (see findStoryFolder). For an installed game
+// the endings record is `dataFolder`/save.json; when that file does not exist yet, the shipped
+// save.json is copied there first (a failure is reported on standard error and play goes on:
+// the endings record is then not kept). Nothing, with `whereLooked` filled, when no story is found.
+std::optional<StoryFiles> locateStoryFiles(const std::filesystem::path& executable, std::string& whereLooked,
+                                           const std::filesystem::path& dataFolder);
+
+// locateStoryFiles with the player's data folder taken from the environment.
+std::optional<StoryFiles> locateStoryFiles(const std::filesystem::path& executable, std::string& whereLooked);

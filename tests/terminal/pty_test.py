@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""Terminal play in a pseudo-terminal: the real executable with its standard input, output and
+error on a pty, driven by keys as a player would type them.
+
+usage: pty_test.py BINARY ASSETS_DIR
+"""
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+BINARY, ASSETS = sys.argv[1], sys.argv[2]
+WAIT = 30  # seconds to wait for expected output before failing (a guard, not a measurement)
+UP, CTRL_C, CTRL_D = "\x1b[A", "\x03", "\x04"
+ANSI = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
+
+failures = 0
+
+
+def check(name, ok, detail=""):
+    global failures
+    print(("ok   " if ok else "FAIL ") + name)
+    if not ok:
+        failures += 1
+        if detail:
+            print(detail)
+
+
+class Session:
+    """The game on a pseudo-terminal of `columns` x 30."""
+
+    def __init__(self, work, args, columns=40, env=None):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 30, columns, 0, 0))
+                os.chdir(work)
+                os.execve(BINARY, [BINARY] + args, env)
+            finally:
+                os._exit(127)
+        self.raw = ""     # everything the game wrote
+        self.output = ""  # the same without colour codes (what expect and the rows read)
+        self.status = None
+
+    def read_available(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:  # the game has gone and the pty is closed
+            data = b""
+        if not data:
+            return None
+        self.raw += data.decode("utf-8", "replace")
+        self.output = ANSI.sub("", self.raw)
+        return True
+
+    def expect(self, text, since=0):
+        """Waits until `text` appears in the output after position `since`; returns its end."""
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            found = self.output.find(text, since)
+            if found >= 0:
+                return found + len(text)
+            if self.read_available(0.2) is None:
+                break
+        raise AssertionError(f"never saw {text!r}; output so far:\n{self.output[-1500:]!r}")
+
+    def saw(self, text, since=0):
+        try:
+            self.expect(text, since)
+            return True
+        except AssertionError:
+            return False
+
+    def type(self, keys):
+        os.write(self.fd, keys.encode())
+
+    def command(self, keys, reply, since):
+        """Types `keys` (ending with Enter) and waits for `reply` and the prompt after it; returns
+        the end of that prompt, or `since` when the reply never came."""
+        self.type(keys)
+        if not self.saw(reply, since):
+            return since
+        return self.expect("> ", self.expect(reply, since))
+
+    def resize(self, columns):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, columns, 0, 0))
+
+    def wait(self):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                while self.read_available(0.1):
+                    pass
+                self.status = os.waitstatus_to_exitcode(status)
+                return self.status
+            self.read_available(0.1)
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        raise AssertionError("the game did not exit; output:\n" + self.output[-1500:])
+
+
+def rows_between(text, start, end):
+    """The printed rows of the output between two positions."""
+    return text[start:end].replace("\r\n", "\n").split("\n")
+
+
+def transcript(work, commands, env):
+    """The piped transcript of the same commands: the reference for the story's lines."""
+    result = subprocess.run([BINARY, "--script", "-"], input="".join(c + "\n" for c in commands), cwd=work,
+                            env=env, capture_output=True, text=True, check=True)
+    return result.stdout.splitlines()
+
+
+def reply_rows_fit(rows, reference_line, columns):
+    """Whether `reference_line` is printed as rows no wider than `columns`, broken only at spaces."""
+    for first in range(len(rows)):
+        joined, taken = "", []
+        for row in rows[first:]:
+            taken.append(row)
+            joined = " ".join(taken)
+            if len(joined) >= len(reference_line):
+                break
+        if joined == reference_line:
+            return all(len(row) <= columns for row in taken) and len(taken) > 1
+    return False
+
+
+def main():
+    work = tempfile.mkdtemp()
+    try:
+        shutil.copytree(ASSETS, os.path.join(work, "assets"), ignore=shutil.ignore_patterns("save.json"))
+        state = os.path.join(work, "state")
+        base_env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLUMNS", "NO_COLOR")}
+        base_env.update({"TERM": "xterm", "XDG_STATE_HOME": state, "LANG": "C.UTF-8"})
+        look = [line for line in transcript(work, ["look"], base_env) if not line.startswith(">")][-1]
+        assert len(look) > 60, "the shipped story's look reply is long enough to wrap: " + look
+
+        # A prompt, one echo, words whole at 40 columns, the log kept off the screen.
+        game = Session(work, ["--terminal", "--color=never"], 40, base_env)
+        prompt = game.expect("> ")
+        after = game.command("look\r", look.split()[-1], prompt)
+        rows = rows_between(game.output, prompt, after)
+        check("a prompt '> ' waits for the first command", game.output[:prompt].rstrip().endswith(">"))
+        check("the typed line is shown once (no '>look' from the game)",
+              ">look" not in game.output and rows[0].strip() == "look", repr(rows[:3]))
+        check("the reply is wrapped at word boundaries to 40 columns", reply_rows_fit(rows, look, 40),
+              "\n".join(rows))
+        check("no log line on the player's screen", "[debug]" not in game.output and "[info]" not in game.output)
+
+        # The terminal grows: the next reply uses the new width.
+        game.resize(70)
+        after_resize = game.command("look\r", look.split()[-1], after)
+        rows = rows_between(game.output, after, after_resize)
+        check("after a resize to 70 columns the reply is wrapped to 70", reply_rows_fit(rows, look, 70),
+              "\n".join(rows))
+
+        # Up recalls the last command; Ctrl+D leaves cleanly.
+        check("Up recalls the last command", game.command(UP + "\r", look.split()[-1], after_resize) > after_resize,
+              repr(game.output[after_resize:]))
+        game.type(CTRL_D)
+        check("Ctrl+D on an empty line exits with status 0", game.wait() == 0, f"status {game.status}")
+        history_file = os.path.join(state, "brackenmoor", "history")
+        with open(history_file) as f:
+            check("the history file keeps the entered lines", f.read() == "look\n")
+        with open(os.path.join(state, "brackenmoor", "brackenmoor.log")) as f:
+            check("the log is written to the state folder's log file", "[debug]" in f.read())
+
+        # A second session: the history is there at once; Ctrl+C leaves cleanly; COLUMNS wins over
+        # the terminal's width; colours by default, green prompt included.
+        env = dict(base_env, COLUMNS="50")
+        game = Session(work, ["--terminal"], 100, env)
+        prompt = game.expect("> ")
+        check("colours are on by default at a terminal (a green prompt)", "\x1b[38;2;0;228;48m>\x1b[0m " in game.raw)
+        after = game.command(UP + "\r", look.split()[-1], prompt)
+        rows = rows_between(game.output, prompt, after)
+        check("Up recalls a command of the earlier session", reply_rows_fit(rows, look, 50), "\n".join(rows))
+        game.type("nor" + CTRL_C)
+        check("Ctrl+C exits with status 0", game.wait() == 0, f"status {game.status}")
+
+        # NO_COLOR, and --color=always over it.
+        for args, extra, want, name in [([], {"NO_COLOR": "1"}, False, "NO_COLOR turns colours off"),
+                                        (["--color=always"], {"NO_COLOR": "1"}, True, "--color=always overrides NO_COLOR")]:
+            game = Session(work, ["--terminal"] + args, 80, dict(base_env, **extra))
+            game.expect("> ")
+            game.type(CTRL_D)
+            game.wait()
+            check(name, ("\x1b[38;2;" in game.raw) == want)
+
+        # The reveal: a key shows the rest of the narration at once and is not typed (in a new game:
+        # the one in progress would be resumed with its text shown whole).
+        game = Session(work, ["--terminal", "--reveal", "--new", "--color=never"], 80, base_env)
+        game.expect("You")
+        game.type("x")
+        prompt = game.expect("> ")
+        after = game.command("look\r", look.split()[-1], prompt)
+        rows = rows_between(game.output, prompt, after)
+        check("--reveal: a key skips the reveal and is not typed into the next line",
+              rows[0].strip() == "look" and look[:30] in " ".join(rows), repr(rows[:3]))
+        game.type(CTRL_D)
+        game.wait()
+
+        # No display: the game says so and plays in the terminal; --window fails clearly.
+        game = Session(work, [], 80, base_env)
+        prompt = game.expect("> ")
+        check("without a display the game says so in one line",
+              "no display (neither DISPLAY nor WAYLAND_DISPLAY is set); playing in the terminal instead"
+              in game.output, game.output[:400])
+        game.type("look\r")
+        game.expect(look[:20], prompt)
+        game.type(CTRL_D)
+        check("without a display the game plays in the terminal and exits 0", game.wait() == 0)
+
+        game = Session(work, ["--window"], 80, base_env)
+        status = game.wait()
+        check("--window without a display exits non-zero with a clear message",
+              status != 0 and "cannot start the display: no display" in game.output, game.output[-400:])
+
+        # --log FILE takes the log wherever it is asked to go.
+        log_file = os.path.join(work, "asked.log")
+        game = Session(work, ["--terminal", "--log", log_file], 80, base_env)
+        game.expect("> ")
+        game.type(CTRL_D)
+        game.wait()
+        with open(log_file) as f:
+            check("--log FILE receives the log, the screen none of it",
+                  "[debug]" in f.read() and "[debug]" not in game.output and "[info]" not in game.output)
+
+        # A story that cannot start: one plain line on the screen, no log lines, a non-zero exit.
+        broken = os.path.join(work, "broken")
+        os.makedirs(os.path.join(broken, "assets"))
+        with open(os.path.join(broken, "assets", "raw.json"), "w") as f:
+            f.write('{"a": ')
+        game = Session(broken, ["--terminal"], 80, base_env)
+        status = game.wait()
+        lines = [line for line in game.output.replace("\r\n", "\n").split("\n") if line]
+        check("a story that cannot start is one plain line at the terminal",
+              status == 1 and len(lines) == 1 and lines[0].startswith("brackenmoor: ") and "raw.json" in lines[0],
+              game.output)
+
+        result = subprocess.run([BINARY], cwd=work, env=base_env, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=WAIT)
+        check("without a display or a terminal the game exits non-zero at once",
+              result.returncode == 1 and "no display" in result.stderr and "--terminal" in result.stderr,
+              result.stderr)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return failures == 0
+
+
+if __name__ == "__main__":
+    sys.exit(0 if main() else 1)
