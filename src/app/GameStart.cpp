@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "content/ContentLoader.h"
+#include "game/Progress.h"
+#include "util/UserDirs.h"
 
 void reportContentError(const std::string& message, ErrorBox box) {
     std::cerr << "brackenmoor: " << message << std::endl;
@@ -14,14 +16,20 @@ void reportContentError(const std::string& message, ErrorBox box) {
 }
 
 std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console,
-                                        std::optional<std::uint32_t> seed, ErrorBox box) {
-    auto game = std::make_unique<Game>(files, console);
-    if (seed) game->random.reseed(*seed);
+                                        std::optional<std::uint32_t> seed, ErrorBox box, ProgressStart how) {
     try {
-        initGame(*game);
+        return startOrResumeGame(files, console, seed, how);
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), box);
         return nullptr;
     }
-    return game;
+}
+
+StoryFiles withProgressKept(StoryFiles files) {
+    if (const auto stateDir = userStateDir()) {
+        files.progress = progressFileFor(*stateDir, files.content);
+    } else {
+        SPDLOG_WARN("Neither XDG_STATE_HOME nor HOME names a folder: the game in progress is not kept.");
+    }
+    return files;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/Game.h"
+#include "game/Replay.h"
 
 // Shows a message box (the window's); false when none could be shown.
 using ErrorBox = bool (*)(const char* title, const std::string& message);
@@ -16,6 +17,12 @@ using ErrorBox = bool (*)(const char* title, const std::string& message);
 void reportContentError(const std::string& message, ErrorBox box = nullptr);
 
 // Makes a game on `files` and runs its start-up (with the random source seeded with `seed` when
-// one is given). On a content error the error is reported (see above) and null returned.
+// one is given), or resumes the game in progress as `how` says (see startOrResumeGame). On a
+// content error the error is reported (see above) and null returned.
 std::unique_ptr<Game> startGameOrReport(const StoryFiles& files, Console console,
-                                        std::optional<std::uint32_t> seed, ErrorBox box = nullptr);
+                                        std::optional<std::uint32_t> seed, ErrorBox box = nullptr,
+                                        ProgressStart how = ProgressStart::RESUME);
+
+// `files` with the game in progress kept in the user's state folder (one file per story path);
+// unchanged, with a warning logged, when there is no state folder.
+StoryFiles withProgressKept(StoryFiles files);

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/GameStart.h"
@@ -20,6 +21,7 @@
 #include "game/Game.h"
 #include "game/InputHandling.h"
 #include "game/Play.h"
+#include "game/Replay.h"
 #include "screen/InputBox.h"
 #include "util/Utf8.h"
 
@@ -152,15 +154,44 @@ class EntryPrinter {
         actionLogKeys_.clear();
         ahead_.clear();
     }
+    // Another game took the place of the one printed. After a restart (`printAll`) everything on
+    // its screen prints as it comes; after an undo what is on its screen counts as printed, except
+    // its last entry (the line saying what was taken back), which prints now.
+    void startOver(const Game& game, bool printAll) {
+        historyGeneration_ = game.totalLogGeneration;
+        narrationGeneration_ = game.narrationGeneration;
+        actionLogGeneration_ = game.actionLogGeneration;
+        historySeen_ = 0;
+        narrationKeys_.clear();
+        actionLogKeys_.clear();
+        leaving_.clear();
+        ahead_.clear();
+        if (printAll) return;
+        silent_ = true;
+        update(game);
+        silent_ = false;
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        if (actionLogShown(game) && !game.playerActionLog().empty()) {
+            print(game.playerActionLog().back());
+        } else if (const std::size_t whole = wholeNarrationEntries(game); whole > 0) {
+            print(narration[whole - 1]);
+        } else if (!game.totalLog.empty()) {
+            print(game.totalLog.back());
+        }
+        out_.flush();
+    }
 
    private:
     void printUnlessAhead(const DynamicString& entry, std::uint64_t key) {
         if (!takeOne(ahead_, key)) print(entry);
     }
-    void print(const DynamicString& entry) { out_ << withColour(entry, colour_) << "\n"; }
+    void print(const DynamicString& entry) {
+        if (!silent_) out_ << withColour(entry, colour_) << "\n";
+    }
 
     std::ostream& out_;
     bool colour_;
+    bool silent_ = false;  // entries pass as printed without printing
     std::uint64_t historyGeneration_ = 0;
     std::size_t historySeen_ = 0;
     std::uint64_t narrationGeneration_ = 0;
@@ -194,6 +225,12 @@ class ScreenHistory {
         game.totalLogGeneration = Game::nextLogGeneration();
     }
 
+    // Another game took the place of the one kept: its history is kept from its start.
+    void startOver() {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = std::tmpfile();
+    }
+
     void print(const Game& game, std::ostream& out) {
         if (file_ != nullptr) {
             std::rewind(file_);
@@ -214,32 +251,12 @@ class ScreenHistory {
     std::FILE* file_;
 };
 
-// Frames with the space bar held until the game awaits a command (and no game over is pending).
-// Every frame reveals a character or moves on to the next entry, so the narration's size bounds
-// the frames needed: the bound is a guard, not a limit in play.
-void runUntilAwaitingInput(Game& game, EntryPrinter* printer, const HeadlessOptions& options) {
-    const auto awaiting = [&] {
-        return game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver;
-    };
-    if (awaiting()) return;
+// Frames with the space bar held until the game awaits the next line, telling the options when
+// narration starts and ends.
+void runToNextLine(Game& game, const FrameObserver& update, const HeadlessOptions& options) {
+    if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
     if (options.narrating) options.narrating(true);
-    std::size_t limit = 0;
-    std::size_t entriesCounted = SIZE_MAX;
-    for (std::size_t frame = 0; !awaiting(); ++frame) {
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        if (narration.size() != entriesCounted) {  // a new narration, or lines added to it
-            entriesCounted = narration.size();
-            limit = frame + 100;
-            for (const auto& entry : narration) limit += entry.text.size() + 2;
-        }
-        if (frame > limit) {
-            SPDLOG_ERROR("The narration did not complete; going on with the next command.");
-            break;
-        }
-        stepGame(game, nullptr);
-        advanceNarration(game, true);
-        if (printer != nullptr) printer->update(game);
-    }
+    runUntilAwaitingInput(game, update);
     if (options.narrating) options.narrating(false);
 }
 
@@ -257,7 +274,8 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
                 std::ostream& out, Console console) {
-    const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed);
+    std::unique_ptr<Game> game =
+        startGameOrReport(files, console, options.seed, nullptr, options.progressStart);
     if (game == nullptr) return 1;
     // The transcript prints as play goes; --screen prints once, at the end.
     std::optional<EntryPrinter> printer;
@@ -268,8 +286,11 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
         printer.emplace(out, options.colour);
     }
     EntryPrinter* const transcript = printer ? &*printer : nullptr;
+    FrameObserver update;
+    if (transcript != nullptr) update = [transcript](const Game& shown) { transcript->update(shown); };
     try {
-        runUntilAwaitingInput(*game, transcript, options);
+        if (transcript != nullptr) transcript->update(*game);  // a resumed game's screen, all at once
+        runToNextLine(*game, update, options);
         InputBox box;
         while (const std::optional<std::string> typed = nextLine()) {
             std::string line = *typed;
@@ -287,8 +308,15 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
             if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered), options.echoTyped);
             stepGame(*game, &entered);
             advanceNarration(*game, false);
-            if (transcript != nullptr) transcript->update(*game);
-            runUntilAwaitingInput(*game, transcript, options);
+            if (update) update(*game);
+            runToNextLine(*game, update, options);
+            const OwnerRequest asked = game->ownerRequest;
+            if (auto replacement = answerOwnerRequest(*game)) {
+                game = std::move(replacement);
+                if (transcript != nullptr) transcript->startOver(*game, asked == OwnerRequest::RESTART);
+                if (screen) screen->startOver();
+                runToNextLine(*game, update, options);
+            }
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content));

@@ -446,6 +446,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
     headless.colour = options.colour;
     headless.echoTyped = false;
     headless.seed = options.seed;
+    headless.progressStart = options.progressStart;
     headless.narrating = [&output](bool narrating) { output.setNarrating(narrating); };
     const LineSource nextLine = [&]() -> std::optional<std::string> {
         spdlog::default_logger()->flush();

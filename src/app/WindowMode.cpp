@@ -65,7 +65,8 @@ class FrameCounter {
 
 }  // namespace
 
-int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console) {
+int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
+              ProgressStart how) {
     std::string error;
     if (!platform::initialise(true, error)) {
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
@@ -99,7 +100,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
         return 1;
     }
     applyGameStyle();
-    const std::unique_ptr<Game> game = startGameOrReport(files, console, seed, platform::showErrorBox);
+    std::unique_ptr<Game> game = startGameOrReport(files, console, seed, platform::showErrorBox, how);
     if (game == nullptr) return 1;
     screen.clipboard = {platform::clipboardText, platform::setClipboardText};
     std::optional<HistoryFile> historyFile;
@@ -129,6 +130,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
                 historyFile->write(screen.history.lines());
                 historyWritten = screen.history.changes();
             }
+            replaceGameIfAsked(game, screen, input);
             const bool skipped = !events.exposed && skipper.wouldLookTheSame(*game, screen, input);
             if (!skipped) {
                 drawFrame(*game, screen, window.canvas());

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "game/Game.h"
+#include "game/Replay.h"
 
 // The shared object's entry points, looked up by these names.
 extern "C" {
 // Starts the display; false with `error` when there is none the player could see.
 using StartDisplayEntry = bool (*)(std::string& error);
 // Plays the story in the window (see runWindow); returns the process exit status.
-using RunWindowEntry = int (*)(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console);
+using RunWindowEntry = int (*)(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
+                               ProgressStart how);
 }
 inline constexpr const char* START_DISPLAY_ENTRY = "brackenmoorStartDisplay";
 inline constexpr const char* RUN_WINDOW_ENTRY = "brackenmoorRunWindow";
@@ -29,8 +31,9 @@ class WindowModule {
     // Loads the shared object; false with `error` when it is missing or cannot be loaded.
     bool load(std::string& error);
     bool startDisplay(std::string& error) const { return startDisplay_(error); }
-    int run(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console) const {
-        return runWindow_(files, seed, console);
+    int run(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
+            ProgressStart how) const {
+        return runWindow_(files, seed, console, how);
     }
 
    private:
