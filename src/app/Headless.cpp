@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/GameStart.h"
+#include "app/StoryWatcher.h"
 #include "content/ContentLoader.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
@@ -257,7 +258,7 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
                 std::ostream& out, Console console) {
-    const std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
+    std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
     if (game == nullptr) return 1;
     // The transcript prints as play goes; --screen prints once, at the end.
     std::optional<EntryPrinter> printer;
@@ -271,7 +272,27 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
     try {
         runUntilAwaitingInput(*game, transcript, options);
         InputBox box;
-        while (const std::optional<std::string> typed = nextLine()) {
+        std::vector<std::string> entered;
+        while (true) {
+            const std::optional<std::string> typed = nextLine();
+            if (!typed && options.storyChanged && options.storyChanged()) {
+                StoryReload reload = reloadStory(*game, game->random.seed(), entered);
+                if (reload.game != nullptr) {
+                    // The replayed game shows its current place, as the terminal would after a move.
+                    game = std::move(reload.game);
+                    game->totalLog.clear();
+                    game->totalLogGeneration = Game::nextLogGeneration();
+                    if (transcript != nullptr) {
+                        printer.emplace(out, options.colour);
+                        transcript->update(*game);
+                    }
+                } else {
+                    showReloadErrors(*game, reload.errors);
+                    if (transcript != nullptr) transcript->update(*game);
+                }
+                continue;
+            }
+            if (!typed) break;
             std::string line = *typed;
             if (transcript != nullptr) {
                 transcript->forgetPrinted(*game);
@@ -283,9 +304,10 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
             if (!box.insert(line))
                 SPDLOG_WARN("The line is longer than the input box's {} bytes; only its start is entered.",
                             TEXT_INPUT_MAX_TEXT);
-            const std::string entered = box.line();
-            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered), options.echoTyped);
-            stepGame(*game, &entered);
+            entered.push_back(box.line());
+            if (transcript != nullptr)
+                transcript->printEcho(echoOfTypedLine(entered.back()), options.echoTyped);
+            stepGame(*game, &entered.back());
             advanceNarration(*game, false);
             if (transcript != nullptr) transcript->update(*game);
             runUntilAwaitingInput(*game, transcript, options);
