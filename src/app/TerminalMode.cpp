@@ -493,6 +493,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
         spdlog::default_logger()->flush();
         std::optional<std::string> line = quitRequested ? std::nullopt : editor.read();
         if (!line && editor.storyChanged()) {  // play goes on once the changed story is looked at
+            keyboard.holdKeys();
             storyChanged = true;
             return std::nullopt;
         }
