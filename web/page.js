@@ -147,6 +147,10 @@ class Page {
       }
       return;
     }
+    if (this.viewKey(e)) {
+      e.preventDefault();
+      return;
+    }
     if (e.target === this.line && !e.altKey && !e.metaKey) {
       const key = e.ctrlKey && e.key.length === 1 ? e.key.toLowerCase() : e.key;
       // Keys with Shift held, bar Shift+Insert, are the browser's (selecting in the field).
@@ -157,6 +161,21 @@ class Page {
     // Typing while the box waits but has no focus (after selecting text in the panel) types
     // into the box.
     if (this.awaitingInput && e.key.length === 1 && !e.ctrlKey && !e.metaKey) this.line.focus();
+  }
+
+  // The window's keys for the view, wherever the focus is: Page Up and Page Down move the text
+  // by the panel's height less one line, Ctrl+Home and Ctrl+End go to the first and last line.
+  viewKey(e) {
+    const panel = this.panel;
+    const line = parseFloat(getComputedStyle(panel).lineHeight) || 22;
+    if (e.key === "PageUp" || e.key === "PageDown") {
+      panel.scrollTop += (e.key === "PageDown" ? 1 : -1) * (panel.clientHeight - line);
+    } else if (e.ctrlKey && (e.key === "Home" || e.key === "End")) {
+      panel.scrollTop = e.key === "Home" ? 0 : panel.scrollHeight;
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // Typed text goes through the box, which refuses what does not fit.

@@ -225,6 +225,16 @@ def check(browser, checks, commands):
     if walk != [commands[-1], commands[-2], commands[-1], "lo"]:
         problems.append(f"Up, Up, Down, Down from 'lo' gave {walk}")
 
+    # The view's keys work from the box: Ctrl+Home to the first line, Page Down a page on.
+    scroll = "document.getElementById('panel').scrollTop"
+    browser.key("keyDown", "Home", "Home", 36, modifiers=2)
+    top = browser.eval(scroll)
+    browser.key("keyDown", "PageDown", "PageDown", 34)
+    page = browser.eval(f"{scroll} - (document.getElementById('panel').clientHeight - 22)")
+    if top != 0 or page != 0:
+        problems.append(f"Ctrl+Home left the view at {top}, Page Down moved it {page} px off a page")
+    browser.key("keyDown", "End", "End", 35, modifiers=2)
+
     # The game-over line reaches the live region for screen readers.
     told = browser.eval("document.getElementById('announcer').textContent")
     if GAME_OVER_LINE not in told:
