@@ -12,6 +12,8 @@
 #include "app/Headless.h"
 #include "app/WindowMode.h"
 #include "game/Game.h"
+#include "game/Progress.h"
+#include "game/Replay.h"
 #include "screen/FrameLoop.h"
 
 namespace {
@@ -138,13 +140,15 @@ void BM_BuildDynamicStrings(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDynamicStrings)->Unit(benchmark::kMillisecond);
 
-void BM_HeadlessThousandCommands(benchmark::State& state) {
-    quietLog();
-    static const char* loop[] = {"look",  "think",       "i",     "i a",  "talk",  "recall", "east",
+// A round of play on the shipped story: commands, replies, moves there and back.
+const char* const PLAY_LOOP[] = {"look",  "think",       "i",     "i a",  "talk",  "recall", "east",
                                  "look",  "south",       "talk",  "talk", "north", "west",   "help",
                                  "xyzzy", "inventory b", "think", "look", "east",  "west"};
+
+void BM_HeadlessThousandCommands(benchmark::State& state) {
+    quietLog();
     std::string commands;
-    for (int i = 0; i < 1000; ++i) commands += std::string(loop[i % 20]) + "\n";
+    for (int i = 0; i < 1000; ++i) commands += std::string(PLAY_LOOP[i % 20]) + "\n";
     for (auto _ : state) {
         std::istringstream in(commands);
         std::ostringstream out;
@@ -203,6 +207,31 @@ BENCHMARK(BM_ScriptRevealsLongLines)
     ->Arg(256 * 1024)
     ->Arg(1024 * 1024)
     ->Unit(benchmark::kMillisecond);
+
+// Resuming a game of N entered lines at start-up, to its first frame drawn: the game replayed
+// from its progress file, laid out and drawn with the scrollback and the narration complete.
+void BM_ResumeToFirstFrame(benchmark::State& state) {
+    quietLog();
+    applyGameStyle();
+    StoryFiles files = StoryFiles::inFolder(scratch().path() / "assets");
+    files.progress = scratch().path() / "state" / "progress.json";
+    GameProgress progress{storyHashOf(files.content), 5, {}};
+    for (int i = 0; i < state.range(0); ++i) progress.lines.emplace_back(PLAY_LOOP[i % 20]);
+    writeProgress(files.progress, progress, files.content);
+    platform::OffscreenCanvas picture(800, 600);
+    platform::Font* font = testFont();
+    std::size_t history = 0;
+    for (auto _ : state) {
+        const auto game = startOrResumeGame(files, Console::discard(), std::nullopt, ProgressStart::RESUME);
+        Screen screen;
+        screen.font = font;
+        runFrame(*game, screen, FrameInput{}, &picture.canvas());
+        history = game->totalLog.size();
+        quietLog();
+    }
+    state.counters["history_entries"] = static_cast<double>(history);
+}
+BENCHMARK(BM_ResumeToFirstFrame)->ArgName("lines")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -185,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                        {"op": "remove", "path": "/messages_noOneToTalkTo"}])",
                    {"raw.json: /messages_noOneToTalkTo: error: required key is missing"}},
         BrokenCase{
+            "VocabularyTakesTheEnginesWords",
+            R"([{"op": "add", "path": "/commands/commandArray/0/textTriggers/-", "value": "undo"},
+                       {"op": "add", "path": "/commands/commandArray/0/textTriggers/-", "value": "restart"},
+                       {"op": "add", "path": "/commands/commandArray/0/textTriggers/-", "value": "undo it"}])",
+            {"raw.json: /commands/commandArray/0/textTriggers/1: warning: \"undo\" is the engine's own "
+             "command in every other story; here it selects LOOK instead, and players cannot undo",
+             "raw.json: /commands/commandArray/0/textTriggers/2: warning: \"restart\" is the engine's own "
+             "command in every other story; here it selects LOOK instead, and players cannot restart"}},
+        BrokenCase{
             "SeveralProblemsAtOnce",
             R"([{"op": "remove", "path": "/locations/locationArray/0/name"}, {"op": "replace", "path": "/globalFlags/DOOR_OPEN", "value": "no"}])",
             {"raw.json: /globalFlags/DOOR_OPEN: error: must be a boolean (true or false) (found the string "

@@ -7,6 +7,8 @@
 #include "app/WindowMode.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
+#include "game/MetaCommands.h"
+#include "game/Replay.h"
 #include "screen/FrameLoop.h"
 
 using nlohmann::json;
@@ -921,6 +923,98 @@ TEST_F(FrameTest, SkippedFramesWouldHaveShownTheLastDrawnPicture) {
         }
     }
     EXPECT_EQ(skips, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A story whose game in progress is kept, played in window frames.
+struct WindowPlay {
+    explicit WindowPlay(const TempDir& dir, platform::Font* font) {
+        files = StoryFiles::inFolder(dir.path() / "assets");
+        files.progress = dir.path() / "state" / "progress.json";
+        screen.font = font;
+    }
+    void start() {
+        game = startOrResumeGame(files, Console::discard(), 7, ProgressStart::RESUME);
+        const platform::Font* font = screen.font;
+        screen = Screen();
+        screen.font = font;  // a new screen opens on the game's newest text, as the window does
+    }
+    void frame(const FrameInput& input = {}) {
+        updateFrame(*game, screen, input);
+        replaceGameIfAsked(game, screen, input);
+        drawFrame(*game, screen, picture.canvas());
+    }
+    void narrate() {
+        for (int i = 0; i < 400; ++i) frame(spaceHeld());
+    }
+    void enter(const std::string& line) {
+        frame(typing(line));
+        frame(enterKey());
+        narrate();
+    }
+    StoryFiles files;
+    std::unique_ptr<Game> game;
+    Screen screen;
+    platform::OffscreenCanvas picture{800, 600};
+};
+
+TEST_F(FrameTest, AResumedGameDrawsWhatTheWindowShowedWhenItWasLeft) {
+    const std::vector<std::vector<std::string>> plays{
+        {"look", "i"},     {"help", "look", "talk"}, {"north"}, {"look", "north", "think"}, {"north", "help"},
+        {"north", "east"}, {"north", "east", "a"}};
+    for (const auto& lines : plays) {
+        TempDir dir;
+        writeFile(dir.path() / "assets" / "raw.json", loadFixture("story.json").dump());
+        WindowPlay left(dir, builtIn);
+        left.start();
+        left.narrate();
+        for (const auto& line : lines) left.enter(line);
+        // The picture the player left, with the line a resume adds, scrolled to its end.
+        appendEngineNote(*left.game, "Play resumed where you left off. Type restart to begin again.");
+        left.frame(viewKeys({platform::ViewKey::BOTTOM}));
+
+        WindowPlay resumed(dir, builtIn);
+        resumed.start();
+        resumed.frame();
+        EXPECT_EQ(resumed.game->currentInputState, AWAITING_USER_INPUT) << lines.back();
+        EXPECT_EQ(grab(resumed.picture), grab(left.picture))
+            << lines.size() << " lines, the last " << lines.back();
+    }
+}
+
+TEST_F(FrameTest, UndoInTheWindowShowsTheEarlierPlaceWithItsNewestTextInView) {
+    writeFile(dir.path() / "assets" / "raw.json", loadFixture("story.json").dump());
+    WindowPlay play(dir, builtIn);
+    play.start();
+    play.narrate();
+    for (const char* line : {"help", "north", "undo"}) play.enter(line);
+    EXPECT_EQ(play.game->currentLocation.id, "CAVE_SPAWN_POINT");
+    EXPECT_EQ(play.game->currentInputState, AWAITING_USER_INPUT);
+    EXPECT_EQ(play.screen.inputBox.text(), "");
+    EXPECT_EQ(play.screen.textTop() + play.screen.textHeight, static_cast<int>(play.screen.panelRec.height))
+        << "the help text overflows the panel; the view ends at the line saying what was taken back";
+    play.enter("north");
+    EXPECT_EQ(play.game->currentLocation.id, "MOOR");
+    EXPECT_EQ(play.screen.textTop(), static_cast<int>(play.screen.panelRec.y) +
+                                         static_cast<int>(play.screen.textPos.y) - play.screen.hiddenHeight)
+        << "the new place's text starts at the top of the view";
+    ASSERT_LT(play.screen.hiddenEntries, play.game->totalLog.size());
+    EXPECT_EQ(play.game->totalLog[play.screen.hiddenEntries].text, ">north")
+        << "headed by the echo of the move";
+    // Through the gate the key opens: what the key says comes after the echo, in the window and in
+    // the game resumed from there.
+    play.enter("east");
+    ASSERT_EQ(play.game->currentLocation.id, "GATE");
+    ASSERT_LT(play.screen.hiddenEntries, play.game->totalLog.size());
+    EXPECT_EQ(play.game->totalLog[play.screen.hiddenEntries].text, ">east");
+    WindowPlay resumed(dir, builtIn);
+    resumed.start();
+    resumed.frame();
+    ASSERT_LT(resumed.screen.hiddenEntries, resumed.game->totalLog.size());
+    EXPECT_EQ(resumed.game->totalLog[resumed.screen.hiddenEntries].text, ">east");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/GameStart.h"
@@ -21,6 +22,7 @@
 #include "game/Game.h"
 #include "game/InputHandling.h"
 #include "game/Play.h"
+#include "game/Replay.h"
 #include "screen/InputBox.h"
 #include "util/Utf8.h"
 
@@ -153,15 +155,44 @@ class EntryPrinter {
         actionLogKeys_.clear();
         ahead_.clear();
     }
+    // Another game took the place of the one printed. After a restart (`printAll`) everything on
+    // its screen prints as it comes; after an undo what is on its screen counts as printed, except
+    // its last entry (the line saying what was taken back), which prints now.
+    void startOver(const Game& game, bool printAll) {
+        historyGeneration_ = game.totalLogGeneration;
+        narrationGeneration_ = game.narrationGeneration;
+        actionLogGeneration_ = game.actionLogGeneration;
+        historySeen_ = 0;
+        narrationKeys_.clear();
+        actionLogKeys_.clear();
+        leaving_.clear();
+        ahead_.clear();
+        if (printAll) return;
+        silent_ = true;
+        update(game);
+        silent_ = false;
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        if (actionLogShown(game) && !game.playerActionLog().empty()) {
+            print(game.playerActionLog().back());
+        } else if (const std::size_t whole = wholeNarrationEntries(game); whole > 0) {
+            print(narration[whole - 1]);
+        } else if (!game.totalLog.empty()) {
+            print(game.totalLog.back());
+        }
+        out_.flush();
+    }
 
    private:
     void printUnlessAhead(const DynamicString& entry, std::uint64_t key) {
         if (!takeOne(ahead_, key)) print(entry);
     }
-    void print(const DynamicString& entry) { out_ << withColour(entry, colour_) << "\n"; }
+    void print(const DynamicString& entry) {
+        if (!silent_) out_ << withColour(entry, colour_) << "\n";
+    }
 
     std::ostream& out_;
     bool colour_;
+    bool silent_ = false;  // entries pass as printed without printing
     std::uint64_t historyGeneration_ = 0;
     std::size_t historySeen_ = 0;
     std::uint64_t narrationGeneration_ = 0;
@@ -195,6 +226,12 @@ class ScreenHistory {
         game.totalLogGeneration = Game::nextLogGeneration();
     }
 
+    // Another game took the place of the one kept: its history is kept from its start.
+    void startOver() {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = std::tmpfile();
+    }
+
     void print(const Game& game, std::ostream& out) {
         if (file_ != nullptr) {
             std::rewind(file_);
@@ -215,33 +252,32 @@ class ScreenHistory {
     std::FILE* file_;
 };
 
-// Frames with the space bar held until the game awaits a command (and no game over is pending).
-// Every frame reveals a character or moves on to the next entry, so the narration's size bounds
-// the frames needed: the bound is a guard, not a limit in play.
-void runUntilAwaitingInput(Game& game, EntryPrinter* printer, const HeadlessOptions& options) {
-    const auto awaiting = [&] {
-        return game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver;
-    };
-    if (awaiting()) return;
+// Frames with the space bar held until the game awaits the next line, telling the options when
+// narration starts and ends.
+void runToNextLine(Game& game, const FrameObserver& update, const HeadlessOptions& options) {
+    if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
     if (options.narrating) options.narrating(true);
-    std::size_t limit = 0;
-    std::size_t entriesCounted = SIZE_MAX;
-    for (std::size_t frame = 0; !awaiting(); ++frame) {
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        if (narration.size() != entriesCounted) {  // a new narration, or lines added to it
-            entriesCounted = narration.size();
-            limit = frame + 100;
-            for (const auto& entry : narration) limit += entry.text.size() + 2;
-        }
-        if (frame > limit) {
-            SPDLOG_ERROR("The narration did not complete; going on with the next command.");
-            break;
-        }
-        stepGame(game, nullptr);
-        advanceNarration(game, true);
-        if (printer != nullptr) printer->update(game);
-    }
+    runUntilAwaitingInput(game, update);
     if (options.narrating) options.narrating(false);
+}
+
+// A settled change of the story file: the game replayed on the changed story takes the place of
+// this one and prints from its current place on, as after a move (what came before is already on
+// the terminal); or the errors of the changed story print and this game goes on.
+void answerStoryChange(std::unique_ptr<Game>& game, EntryPrinter* transcript) {
+    StoryReload reload = reloadStory(*game);
+    if (reload.game == nullptr) {
+        showReloadErrors(*game, reload.errors);
+    } else {
+        game = std::move(reload.game);
+        auto& history = game->totalLog;
+        history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                             game->historyBeforePlace, history.size())));
+        game->historyBeforePlace = 0;
+        game->totalLogGeneration = Game::nextLogGeneration();
+        if (transcript != nullptr) transcript->startOver(*game, true);
+    }
+    if (transcript != nullptr) transcript->update(*game);
 }
 
 }  // namespace
@@ -258,7 +294,8 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
                 std::ostream& out, Console console) {
-    std::unique_ptr<Game> game = startGameOrReport(files, console, options.seed, false);
+    std::unique_ptr<Game> game =
+        startGameOrReport(files, console, options.seed, false, options.progressStart);
     if (game == nullptr) return 1;
     // The transcript prints as play goes; --screen prints once, at the end.
     std::optional<EntryPrinter> printer;
@@ -269,27 +306,16 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
         printer.emplace(out, options.colour);
     }
     EntryPrinter* const transcript = printer ? &*printer : nullptr;
+    FrameObserver update;
+    if (transcript != nullptr) update = [transcript](const Game& shown) { transcript->update(shown); };
     try {
-        runUntilAwaitingInput(*game, transcript, options);
+        if (transcript != nullptr) transcript->update(*game);  // a resumed game's screen, all at once
+        runToNextLine(*game, update, options);
         InputBox box;
-        std::vector<std::string> entered;
         while (true) {
             const std::optional<std::string> typed = nextLine();
             if (!typed && options.storyChanged && options.storyChanged()) {
-                StoryReload reload = reloadStory(*game, game->random.seed(), entered);
-                if (reload.game != nullptr) {
-                    // The replayed game shows its current place, as the terminal would after a move.
-                    game = std::move(reload.game);
-                    game->totalLog.clear();
-                    game->totalLogGeneration = Game::nextLogGeneration();
-                    if (transcript != nullptr) {
-                        printer.emplace(out, options.colour);
-                        transcript->update(*game);
-                    }
-                } else {
-                    showReloadErrors(*game, reload.errors);
-                    if (transcript != nullptr) transcript->update(*game);
-                }
+                answerStoryChange(game, transcript);
                 continue;
             }
             if (!typed) break;
@@ -304,13 +330,19 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
             if (!box.insert(line))
                 SPDLOG_WARN("The line is longer than the input box's {} bytes; only its start is entered.",
                             TEXT_INPUT_MAX_TEXT);
-            entered.push_back(box.line());
-            if (transcript != nullptr)
-                transcript->printEcho(echoOfTypedLine(entered.back()), options.echoTyped);
-            stepGame(*game, &entered.back());
+            const std::string entered = box.line();
+            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered), options.echoTyped);
+            stepGame(*game, &entered);
             advanceNarration(*game, false);
-            if (transcript != nullptr) transcript->update(*game);
-            runUntilAwaitingInput(*game, transcript, options);
+            if (update) update(*game);
+            runToNextLine(*game, update, options);
+            const OwnerRequest asked = game->ownerRequest;
+            if (auto replacement = answerOwnerRequest(*game)) {
+                game = std::move(replacement);
+                if (transcript != nullptr) transcript->startOver(*game, asked == OwnerRequest::RESTART);
+                if (screen) screen->startOver();
+                runToNextLine(*game, update, options);
+            }
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content), false);

@@ -8,12 +8,15 @@
 #include <string>
 
 #include "game/Game.h"
+#include "game/Replay.h"
 
 struct HeadlessOptions {
     bool screenOnly = false;  // print only what the window would show after the last command
     bool colour = false;      // ANSI colours for coloured stretches
     bool echoTyped = true;    // print the echo of each typed line (a terminal already shows it)
     std::optional<std::uint32_t> seed;
+    // With a progress file in the story's files: resume the game in progress, or start anew.
+    ProgressStart progressStart = ProgressStart::RESUME;
     // Told true when the game starts telling narration (new entries then arrive as the reveal
     // reaches them) and false when it awaits the next line; the terminal paces its output by it.
     std::function<void(bool)> narrating;

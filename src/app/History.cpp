@@ -10,6 +10,7 @@
 
 #include "screen/InputBox.h"
 #include "util/AtomicFile.h"
+#include "util/UserDirs.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -35,15 +36,9 @@ bool splitLines(const std::string& text, std::vector<std::string>& lines) {
 }  // namespace
 
 std::optional<std::filesystem::path> historyFilePath(const char* xdgStateHome, const char* home) {
-    std::filesystem::path folder;
-    if (xdgStateHome != nullptr && std::filesystem::path(xdgStateHome).is_absolute()) {
-        folder = xdgStateHome;
-    } else if (home != nullptr && std::filesystem::path(home).is_absolute()) {
-        folder = std::filesystem::path(home) / ".local" / "state";
-    } else {
-        return std::nullopt;
-    }
-    return folder / "brackenmoor" / "history";
+    const auto folder = userDir(xdgStateHome, home, std::filesystem::path(".local") / "state");
+    if (!folder) return std::nullopt;
+    return *folder / "history";
 }
 
 std::optional<std::filesystem::path> historyFilePath() {

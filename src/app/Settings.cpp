@@ -3,13 +3,13 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "screen/FrameLoop.h"
 #include "util/AtomicFile.h"
+#include "util/UserDirs.h"
 
 namespace {
 
@@ -36,16 +36,8 @@ bool Settings::operator==(const Settings& other) const {
 }
 
 std::filesystem::path settingsPath() {
-    std::filesystem::path folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && std::filesystem::path(config).is_absolute()) {
-        folder = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        folder = std::filesystem::path(home) / ".config";
-    } else {
-        return {};
-    }
-    return folder / "brackenmoor" / "settings.json";
+    const auto folder = userConfigDir();
+    return folder ? *folder / "settings.json" : std::filesystem::path();
 }
 
 Settings readSettings(const std::filesystem::path& path) {

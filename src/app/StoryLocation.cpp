@@ -9,15 +9,11 @@
 #include <system_error>
 
 #include "content/ContentLoader.h"
+#include "util/UserDirs.h"
 
 std::filesystem::path playerDataFolder(const char* xdgDataHome, const char* home) {
-    // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules require.
-    if (xdgDataHome != nullptr && std::filesystem::path(xdgDataHome).is_absolute()) {
-        return std::filesystem::path(xdgDataHome) / "brackenmoor";
-    }
-    if (home != nullptr && *home != '\0')
-        return std::filesystem::path(home) / ".local" / "share" / "brackenmoor";
-    return {};
+    return userDir(xdgDataHome, home, std::filesystem::path(".local") / "share")
+        .value_or(std::filesystem::path());
 }
 
 std::optional<StoryFiles> locateStoryFiles(const std::filesystem::path& executable, std::string& whereLooked,

@@ -11,36 +11,11 @@
 
 #include "app/CheckMode.h"
 #include "content/ContentLoader.h"
-#include "game/Play.h"
+#include "game/MetaCommands.h"
+#include "game/Progress.h"
+#include "game/Replay.h"
 #include "util/Color.h"
 #include "util/DynamicString.h"
-
-namespace {
-
-// Frames with the space bar held until the game awaits the player's next line.
-void runUntilAwaitingInput(Game& game) {
-    for (int frame = 0; frame < 1000000; ++frame) {
-        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
-        stepGame(game, nullptr);
-        advanceNarration(game, true);
-    }
-}
-
-std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
-                                 const std::vector<std::string>& lines) {
-    auto game = std::make_unique<Game>(files, console);
-    game->random.reseed(seed);
-    initGame(*game);
-    runUntilAwaitingInput(*game);
-    for (const std::string& line : lines) {
-        stepGame(*game, &line);
-        advanceNarration(*game, false);
-        runUntilAwaitingInput(*game);
-    }
-    return game;
-}
-
-}  // namespace
 
 StoryWatcher::StoryWatcher(const std::filesystem::path& file) : name_(file.filename().string()) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -85,7 +60,7 @@ int StoryWatcher::millisecondsToWait(Clock::time_point now) const {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-StoryReload reloadStory(const Game& game, std::uint32_t seed, const std::vector<std::string>& lines) {
+StoryReload reloadStory(const Game& game) {
     StoryReload reload;
     reload.errors = storyFileErrors(game.files.content);
     if (!reload.errors.empty()) {
@@ -93,16 +68,16 @@ StoryReload reloadStory(const Game& game, std::uint32_t seed, const std::vector<
                     reload.errors.size());
         return reload;
     }
+    const std::size_t lines = game.enteredLines.size();
     try {
-        reload.game = replayGame(game.files, game.console, seed, lines);
-        reload.game->playerActionLog().push_back(plainTextIn("The story file changed: replayed " +
-                                                                 std::to_string(lines.size()) +
-                                                                 (lines.size() == 1 ? " line." : " lines."),
-                                                             GRAY));
-        SPDLOG_INFO("The story {} changed: replayed {} lines.", game.files.content.string(), lines.size());
+        reload.game = replayGame(game.files, game.console, game.random.seed(), game.enteredLines);
     } catch (const std::exception& e) {  // what the check lets through but the start-up stops on
         reload.errors.push_back(describeContentException(e, game.files.content));
+        return reload;
     }
+    appendEngineNote(*reload.game, "The story file changed: replayed " + std::to_string(lines) +
+                                       (lines == 1 ? " line." : " lines."));
+    keepProgress(*reload.game);  // the game in progress now belongs to the changed story
     return reload;
 }
 

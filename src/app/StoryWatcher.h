@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,9 +50,10 @@ struct StoryReload {
     std::vector<std::string> errors;
 };
 
-// Checks the story file of `game` and, when it has no errors, replays `lines` into a new game on
-// it with the random source seeded with `seed`, so that the author is where they were.
-StoryReload reloadStory(const Game& game, std::uint32_t seed, const std::vector<std::string>& lines);
+// Checks the story file of `game` and, when it has no errors, replays the lines entered in
+// `game` into a new game on it with the same seed (Replay.h), so that the author is where they
+// were; a line says so, and the game in progress is kept for the changed story.
+StoryReload reloadStory(const Game& game);
 
 // Shows the errors of a changed story that was not played in the running game's action log, in
 // red, after a line saying the game goes on.

@@ -486,6 +486,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
     headless.colour = options.colour;
     headless.echoTyped = false;
     headless.seed = options.seed;
+    headless.progressStart = options.progressStart;
     headless.narrating = [&output](bool narrating) { output.setNarrating(narrating); };
     bool storyChanged = false;
     headless.storyChanged = [&] { return std::exchange(storyChanged, false); };

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/CheckMode.h"
+#include "app/GameStart.h"
 #include "app/Headless.h"
 #include "app/LogSetup.h"
 #include "app/StoryLocation.h"
@@ -47,7 +48,9 @@ constexpr const char* USAGE =
     "  --map OUT [FILE]\n"
     "                   draw the map of a story (default: the one the game plays) into OUT;\n"
     "                   the format follows OUT's extension: .svg, .png or .dot\n"
-    "  --seed N         seed the random source with N (0 to 4294967295), for repeatable fights\n"
+    "  --new            start a new game; the game in progress is kept aside\n"
+    "  --seed N         seed the random source of a new game with N (0 to 4294967295), for\n"
+    "                   repeatable fights (a resumed game keeps its own seed)\n"
     "  -v, --verbose    with --script: keep the detailed log (below info) on standard error\n"
     "                   also when it is not a terminal\n"
     "  --log FILE       write the detailed log (and the engine's console lines) to FILE, emptied\n"
@@ -62,7 +65,9 @@ constexpr const char* USAGE =
     "$XDG_DATA_HOME/brackenmoor/save.json (by default ~/.local/share/brackenmoor/save.json).\n"
     "Without --log, the window writes the log to standard output and the text modes to\n"
     "standard error, or to brackenmoor.log in the state folder ($XDG_STATE_HOME/brackenmoor,\n"
-    "else ~/.local/state/brackenmoor) when standard error is a terminal.\n";
+    "else ~/.local/state/brackenmoor) when standard error is a terminal.\n"
+    "The window and --terminal keep the game in progress in the state folder and resume it at\n"
+    "the next start; --script never does.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "brackenmoor: " << message << "\nTry 'brackenmoor --help'.\n";
@@ -120,6 +125,7 @@ int main(int argc, char** argv) {
     bool terminal = false;
     bool screen = false;
     bool verbose = false;
+    bool newGame = false;
     bool insistOnWindow = false;
     bool reveal = false;
     bool watch = false;
@@ -151,6 +157,8 @@ int main(int argc, char** argv) {
             screen = true;
         } else if (option == "-v" || option == "--verbose") {
             verbose = true;
+        } else if (option == "--new") {
+            newGame = true;
         } else if (option == "--window") {
             insistOnWindow = true;
         } else if (option == "--reveal") {
@@ -187,6 +195,7 @@ int main(int argc, char** argv) {
     }
     if (screen && !script) return usageError("--screen works only with --script");
     if (terminal && script) return usageError("choose either --terminal or --script");
+    if (newGame && script) return usageError("--new works only with the window or --terminal");
     if (insistOnWindow && (terminal || script))
         return usageError("--window cannot go with --terminal or --script");
     if (reveal && !terminal) return usageError("--reveal works only with --terminal");
@@ -205,7 +214,10 @@ int main(int argc, char** argv) {
                   << std::endl;
         return 1;
     }
-    const StoryFiles& files = *found;
+    // A script's transcript depends on nothing but the story, the seed and the script: only the
+    // window and --terminal keep the game in progress.
+    const StoryFiles files = script ? *found : withProgressKept(*found);
+    const ProgressStart progressStart = newGame ? ProgressStart::NEW_GAME : ProgressStart::RESUME;
     const bool keyboardInput = isatty(STDIN_FILENO) != 0;
     std::string noDisplay;
     if (!terminal && !script && !insistOnWindow) {
@@ -228,7 +240,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     LogLineStream consoleToLog;  // with --log, the console lines go into the log file too
-    if (!terminal && !script) return runWindow(files, seed, logFile ? Console(consoleToLog) : Console());
+    if (!terminal && !script)
+        return runWindow(files, seed, logFile ? Console(consoleToLog) : Console(), progressStart, watch);
 
     // Without a window the story owns standard output: the log and the engine's own console
     // lines go to standard error, or, when that is the player's screen too, to the log file. A
@@ -252,12 +265,14 @@ int main(int argc, char** argv) {
         options.reveal = reveal;
         options.watch = watch;
         options.seed = seed;
+        options.progressStart = progressStart;
         return runTerminal(files, options, console);
     }
     HeadlessOptions options;
     options.screenOnly = screen;
     options.colour = colour;
     options.seed = seed;
+    options.progressStart = progressStart;
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
     return runHeadless(files, options, commands, std::cout, console);
 }

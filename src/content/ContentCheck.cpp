@@ -193,6 +193,13 @@ void Checker::checkCommands() {
                             "\"{}\" has an upper-case letter and never matches: typed lines are lower-cased",
                             trigger));
                 }
+                for (const auto& meta : META_COMMANDS) {
+                    if (trigger != meta.word) continue;
+                    warning(at(at(place, "textTriggers"), t),
+                            fmt::format("\"{0}\" is the engine's own command in every other story; "
+                                        "here it selects {1} instead, and players cannot {0}",
+                                        trigger, name));
+                }
             }
         }
     }

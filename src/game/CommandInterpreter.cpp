@@ -8,6 +8,7 @@
 #include "game/Game.h"
 #include "game/GlobalFlags.h"
 #include "game/Letters.h"
+#include "game/MetaCommands.h"
 #include "game/world/Factories.h"
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
@@ -38,6 +39,7 @@ void processHelp(Game& game, const std::string& /*commandID*/, const std::string
         aliases.erase(aliases.size() - 2);
         appendLine(actionLog, surroundWithColorTag(aliases, GRAY));
     }
+    appendMetaCommandHelp(game, actionLog);
 }
 
 void processRecall(Game& game, const std::string& commandID, const std::string& /*argument*/) {

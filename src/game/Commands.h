@@ -35,6 +35,20 @@ std::optional<PlayerCommand> playerCommandFromID(std::string_view id);
 // The table entry of a command.
 const CommandInfo& commandInfo(PlayerCommand command);
 
+// The engine's own commands, answered in every story before its vocabulary, unless the story's
+// vocabulary uses their word for something else (then the story's meaning holds).
+struct MetaCommandInfo {
+    std::string_view word;   // the typed word (the whole line, trimmed)
+    std::string_view usage;  // its line in help
+};
+inline constexpr std::string_view UNDO_WORD = "undo";
+inline constexpr std::string_view RESTART_WORD = "restart";
+inline constexpr std::array<MetaCommandInfo, 2> META_COMMANDS{{
+    {UNDO_WORD, "Take back the last thing you typed; again to go further back."},
+    {RESTART_WORD,
+     "Start again from the beginning (asks first; the endings you have reached stay recorded)."},
+}};
+
 enum Direction { DIR_INVALID = -1, DIR_NORTH = 0, DIR_SOUTH = 1, DIR_WEST = 2, DIR_EAST = 3 };
 
 // "NORTH", "SOUTH", "WEST" and "EAST" give their direction; any other JSON value gives DIR_INVALID.

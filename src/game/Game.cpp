@@ -13,7 +13,8 @@
 #include "game/world/components/InventoryComponent.h"
 
 StoryFiles StoryFiles::inFolder(const std::filesystem::path& assetsDir) {
-    return {assetsDir / "raw.json", assetsDir / "save.json", assetsDir / "fonts" / "Px437_IBM_EGA_9x8.ttf"};
+    return {
+        assetsDir / "raw.json", assetsDir / "save.json", assetsDir / "fonts" / "Px437_IBM_EGA_9x8.ttf", {}};
 }
 
 std::vector<DynamicString>& Game::playerActionLog() {

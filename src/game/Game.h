@@ -28,16 +28,22 @@ inline constexpr const char* ENDING_VARIABLE = "ENDING_TYPE";
 // one character per 10.
 inline constexpr int TEXT_ANIM_SLOW_FACTOR = 10;
 
-// The files of a story: the content, the endings record beside it, the optional font.
+// The files of a story: the content, the endings record beside it, the optional font, and the
+// file that keeps the game in progress between plays (empty: the game in progress is not kept).
 struct StoryFiles {
     std::filesystem::path content;
     std::filesystem::path save;
     std::filesystem::path font;
+    std::filesystem::path progress;
     // The files of an assets folder: raw.json, save.json and fonts/Px437_IBM_EGA_9x8.ttf.
     static StoryFiles inFolder(const std::filesystem::path& assetsDir);
 };
 
 enum InputState { DIALOGUE_IN_PROGRESS = 0, AWAITING_USER_INPUT = 1 };
+
+// What a game asks of whoever plays it, once the line just entered is handled: a game cannot
+// replace itself, so its owner puts a replayed or a new one in its place (see Replay.h).
+enum class OwnerRequest { NONE, UNDO, RESTART };
 
 class Game {
    public:
@@ -80,6 +86,19 @@ class Game {
     // Counts the moves by a movement command or a choice: the screen hides the earlier text when
     // it changes.
     std::uint64_t placesEntered = 0;
+    // The history entries before the text of the place last entered by a movement command (whose
+    // echo heads it): the screen scrolls them out of view after the move, and also when the game
+    // is shown afresh (resumed, undone).
+    std::size_t historyBeforePlace = 0;
+
+    // The game in progress: the lines entered since it began (the engine's own undo and restart
+    // and the answer to restart's question excepted). With the seed of `random` they replay it.
+    std::vector<std::string> enteredLines;
+    std::string storyHash;  // the fingerprint of the story's bytes the progress file names
+    // While a game is replayed it writes nothing: neither the progress file nor the endings record.
+    bool replaying = false;
+    bool restartQuestionPending = false;  // "Start again from the beginning? (y/n)" awaits its answer
+    OwnerRequest ownerRequest = OwnerRequest::NONE;
 
     // The player's action log: echoes and replies since the last move.
     std::vector<DynamicString>& playerActionLog();

@@ -12,6 +12,8 @@
 #include "game/CommandInterpreter.h"
 #include "game/Game.h"
 #include "game/Letters.h"
+#include "game/MetaCommands.h"
+#include "game/Progress.h"
 #include "game/world/LocationManager.h"
 #include "util/Utf8.h"
 
@@ -112,9 +114,14 @@ DynamicString echoOfTypedLine(const std::string& typedLine) {
 void processInput(Game& game, const std::string& typedLine) {
     const std::string input = typedLineAsRead(typedLine);
     game.playerActionLog().push_back(plainTextIn(">" + input, GREEN));
+    // The engine's own undo and restart come first, even before a pending choice's letter; they
+    // are no part of the game in progress.
+    if (handleMetaCommand(game, input)) return;
     if (game.awaitingInputForForcedBranchingDialogue) {
         resolveForcedChoice(game, input);
     } else {
         handleCommand(game, input);
     }
+    game.enteredLines.push_back(typedLine);
+    keepProgress(game);
 }

@@ -8,7 +8,9 @@
 
 class Game;
 
-// Handles one entered line (the text of the input box when Enter was pressed).
+// Handles one entered line (the text of the input box when Enter was pressed). A line that is part
+// of the game (not the engine's undo or restart) joins the game's entered lines, and the progress
+// file is written.
 void processInput(Game& game, const std::string& typedLine);
 
 // The typed line as input handling reads it: whole, well-formed UTF-8 characters only (a

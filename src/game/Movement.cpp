@@ -120,6 +120,8 @@ void takeOutEarlierChoiceLines(MapLocation& location) {
 
 void processMovementCommand(Game& game, const std::string& commandID, const std::string& /*argument*/) {
     auto& actionLog = game.playerActionLog();
+    // The echo of the line that moves is the action log's last entry until the move is checked.
+    const std::size_t echoInActionLog = actionLog.empty() ? 0 : actionLog.size() - 1;
     const Direction commandDirection = json(commandID).get<Direction>();
     const json& directions = game.currentLocation.currentNode.at("directions");
     const json* exit = nullptr;
@@ -144,6 +146,10 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
         return;
     }
 
+    // The history's entries before the new place's text, which the echo of the line that moved
+    // heads (what checking the move said follows it).
+    game.historyBeforePlace =
+        game.totalLog.size() + game.currentLocation.narrativeInDynamicStrings.size() + echoInActionLog;
     fileSceneIntoHistory(game);
     LocationManager::moveToLocation(game, destinationID);
     ++game.placesEntered;

@@ -3,6 +3,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/Game.h"
 #include "game/InputHandling.h"
 #include "game/SaveFile.h"
@@ -44,4 +46,25 @@ void advanceNarration(Game& game, bool spaceDown) {
     }
     game.textAnimFrameCounter += spaceDown ? 11 : 5;
     if (game.narrationComplete()) game.currentInputState = AWAITING_USER_INPUT;
+}
+
+std::vector<const DynamicString*> entriesAfterHistory(const Game& game) {
+    std::vector<const DynamicString*> entries;
+    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+    const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
+    for (std::size_t i = 0; i < index; ++i) entries.push_back(&narration[i]);
+    if (index < narration.size() &&
+        game.revealedCharacters() >= static_cast<int>(narration[index].text.size())) {
+        entries.push_back(&narration[index]);
+    }
+    if (game.currentInputState == AWAITING_USER_INPUT) {
+        for (const auto& entry : game.playerActionLog()) entries.push_back(&entry);
+    }
+    return entries;
+}
+
+std::vector<DynamicString> screenEntries(const Game& game) {
+    std::vector<DynamicString> entries(game.totalLog.begin(), game.totalLog.end());
+    for (const DynamicString* entry : entriesAfterHistory(game)) entries.push_back(*entry);
+    return entries;
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "util/DynamicString.h"
 
 class Game;
 
@@ -15,3 +18,10 @@ bool stepGame(Game& game, const std::string* enteredLine);
 // moves on to the next narration entry once the current one is shown whole). When the last
 // entry is shown whole the game awaits the player's input.
 void advanceNarration(Game& game, bool spaceDown);
+
+// The entries on screen after the history, in screen order: the narration revealed so far (an
+// entry counts once it is shown whole) and, once the game awaits the player, the action log.
+std::vector<const DynamicString*> entriesAfterHistory(const Game& game);
+
+// Everything on screen, in order: the history, then the entries after it.
+std::vector<DynamicString> screenEntries(const Game& game);

@@ -211,17 +211,25 @@ void runGameOverStep(Game& game) {
     SPDLOG_DEBUG("Found [force_ending_display_stats] value in current location.");
     game.shouldSetGameOver = false;
     const auto& variables = game.globalVariablesMapFromJSON;
-    if (const auto endingType = variables.find(ENDING_VARIABLE); endingType != variables.end()) {
-        game.unsavedEndings.insert(endingType->second);
-    } else {
+    const auto endingType = variables.find(ENDING_VARIABLE);
+    if (endingType == variables.end()) {
         SPDLOG_ERROR(
             "Game over, but the variable {} was never set: no ending is marked, the endings "
             "already recorded are reported.",
             ENDING_VARIABLE);
     }
-    RecordedEndings recorded = recordEndings(game.files.save, game.data, game.unsavedEndings);
-    game.saveRecord = std::move(recorded.record);
-    if (recorded.saved) game.unsavedEndings.clear();
+    bool saved = true;
+    if (game.replaying) {
+        // A replayed game over was recorded when it was first reached: marked here only.
+        if (endingType != variables.end() && game.saveRecord.contains(endingType->second))
+            game.saveRecord[endingType->second] = true;
+    } else {
+        if (endingType != variables.end()) game.unsavedEndings.insert(endingType->second);
+        RecordedEndings recorded = recordEndings(game.files.save, game.data, game.unsavedEndings);
+        game.saveRecord = std::move(recorded.record);
+        saved = recorded.saved;
+        if (saved) game.unsavedEndings.clear();
+    }
     int endings = 0;
     int total = 0;
     for (const auto& [name, value] : game.saveRecord.items()) {
@@ -230,7 +238,7 @@ void runGameOverStep(Game& game) {
     }
     auto& narration = game.currentLocation.narrativeInDynamicStrings;
     narration.emplace_back(gameOverLine(endings, total));
-    if (!recorded.saved) {
+    if (!saved) {
         narration.emplace_back(
             "(text-colour:0xFF0000)[The record of endings reached could not be saved;] the log says why.");
     }

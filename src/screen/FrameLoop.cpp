@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/Game.h"
 #include "game/Play.h"
+#include "game/Replay.h"
 
 namespace {
 
@@ -148,26 +150,16 @@ void changeTextSize(Screen& screen, const FrameInput& input) {
     }
 }
 
-// The entries of the history, the narration and the action log: a move puts the action log's
-// last entry (the echo of the command that moved) at this index of the history.
-std::size_t entryCount(const Game& game) {
-    const std::size_t actionLog = game.playerEntity == world::NO_ENTITY ? 0 : game.playerActionLog().size();
-    return game.totalLog.size() + game.currentLocation.narrativeInDynamicStrings.size() + actionLog;
-}
-
 // Moves the view: after a move, to the new place's text (the command's echo at the top, the
-// earlier text above the view); after a new width or text size, to where it was; then by the
+// earlier text above the view); when the game is shown afresh (the window opened, a game resumed,
+// undone or restarted), to its newest text with the places before its own scrolled away; after
+// a new width or text size, to where it was; then by the
 // wheel, the scroll bar and the paging keys; and, when text was added, down to show it, but
 // never past the first line of what was added, so a reply taller than the panel is read from its
 // start. The view stays between the text's top and the lowest scroll.
 void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool lineEntered, int heightBefore,
-                bool wasAtBottom, TextPlace viewTop, bool firstLayout) {
+                bool wasAtBottom, TextPlace viewTop) {
     if (screen.font == nullptr) return;
-    if (firstLayout) {
-        // The window opens on the newest text.
-        screen.panelScroll.y = screen.lowestScroll();
-        heightBefore = screen.shownTo = screen.followFrom = screen.textHeight;
-    }
     if (viewTop.known) {
         screen.panelScroll.y =
             wasAtBottom ? screen.lowestScroll() : -static_cast<float>(offsetOf(game, screen, viewTop));
@@ -176,10 +168,15 @@ void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool 
     }
     if (game.placesEntered != screen.placesSeen) {
         screen.placesSeen = game.placesEntered;
-        screen.hiddenEntries = std::min(screen.entriesSeen, game.totalLog.size());
+        screen.hiddenEntries = std::min(game.historyBeforePlace, game.totalLog.size());
         screen.hiddenHeight = screen.historyLayout.top(screen.hiddenEntries);
         screen.panelScroll.y = -static_cast<float>(screen.hiddenHeight);
         heightBefore = screen.shownTo = screen.followFrom = screen.hiddenHeight;
+    }
+    if (screen.opening) {
+        screen.opening = false;
+        screen.panelScroll.y = screen.lowestScroll();
+        heightBefore = screen.shownTo = screen.followFrom = screen.textHeight;
     }
 
     const float lowest = screen.lowestScroll();
@@ -375,9 +372,8 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     }
     layOutInputBox(screen);
     screen.mouse = input.mouse.mouse;
-    scrollView(game, screen, input, lineEntered, heightBefore, wasAtBottom, viewTop, widthBefore == 0);
+    scrollView(game, screen, input, lineEntered, heightBefore, wasAtBottom, viewTop);
     dropStaleSelection(game, screen.selection);
-    screen.entriesSeen = entryCount(game);
 }
 
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas) {
@@ -448,6 +444,25 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
     }
     if (actionLogShown(game)) drawKeptLog(game.playerActionLog(), screen.actionLogLayout, number);
     canvas.endScissor();
+}
+
+void showAfresh(Screen& screen) {
+    screen.placesSeen = std::numeric_limits<std::uint64_t>::max();  // whatever it counts, a new place
+    screen.opening = true;
+}
+
+bool replaceGameIfAsked(std::unique_ptr<Game>& game, Screen& screen, const FrameInput& input) {
+    auto replacement = answerOwnerRequest(*game);
+    if (replacement == nullptr) return false;
+    game = std::move(replacement);
+    showAfresh(screen);
+    screen.inputBox.clear();
+    // The frame's keys and wheel were spent on the game replaced; only the mouse stays where it is.
+    FrameInput settled;
+    settled.spaceDown = input.spaceDown;
+    settled.mouse.mouse = input.mouse.mouse;
+    updateFrame(*game, screen, settled);
+    return true;
 }
 
 void runFrame(Game& game, Screen& screen, const FrameInput& input, platform::Canvas* canvas) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,7 +100,8 @@ struct Screen {
     // What the screen has seen of the game, to follow new text. Offsets are from the top of the
     // text (the history's first line).
     std::uint64_t placesSeen = 0;
-    std::size_t entriesSeen = 0;    // history, narration and action log entries after the last update
+    bool opening = true;            // the next update shows a game afresh (the window opened, or
+                                    // another game took the last one's place): at its newest text
     std::size_t hiddenEntries = 0;  // history entries that the last move hid above the view
     int hiddenHeight = 0;           // their height
     int shownTo = 0;                // how far down the view has shown the text
@@ -134,6 +136,16 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input);
 
 // The drawing half: the background, the panel with the visible text, the prompt or input box.
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas);
+
+// Another game takes the place of the one shown: the next update starts its current place at
+// the top of the view and follows its newest text.
+void showAfresh(Screen& screen);
+
+// After the update: when the game asked for another game to take its place (undo, restart), puts
+// it there and lays it out, so that the frame draws the new game. Its current place starts at
+// the top of the view and the view follows its newest text; the input box is emptied. Returns
+// whether the game was replaced.
+bool replaceGameIfAsked(std::unique_ptr<Game>& game, Screen& screen, const FrameInput& input);
 
 // Both halves; draws only when a canvas is given.
 void runFrame(Game& game, Screen& screen, const FrameInput& input, platform::Canvas* canvas);

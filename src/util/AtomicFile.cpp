@@ -153,13 +153,13 @@ bool writeFileAtomically(const fs::path& path, const std::string& text, std::str
     return replaceAtomically(followLinks(path), text, error);
 }
 
-std::optional<fs::path> setFileAside(const fs::path& path, std::string& error) {
+std::optional<fs::path> setFileAside(const fs::path& path, std::string& error, const std::string& reason) {
     std::error_code ec;
     fs::path aside = path;
-    aside += ".unreadable";
+    aside += "." + reason;
     for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) {
         aside = path;
-        aside += ".unreadable." + std::to_string(n);
+        aside += "." + reason + "." + std::to_string(n);
     }
     fs::rename(path, aside, ec);
     if (ec) {

@@ -31,7 +31,7 @@ std::vector<std::filesystem::path> removeStaleTemporaryFiles(const std::filesyst
 // replaceAtomically on the file `path` names once links are followed.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& text, std::string& error);
 
-// Renames `path` to the first of `path`.unreadable, `path`.unreadable.1, … that does not exist
-// (a dangling link counts as existing). Returns the new name, or nothing with the reason in
-// `error`.
-std::optional<std::filesystem::path> setFileAside(const std::filesystem::path& path, std::string& error);
+// Renames `path` to the first of `path`.REASON, `path`.REASON.1, … that does not exist (a
+// dangling link counts as existing). Returns the new name, or nothing with the reason in `error`.
+std::optional<std::filesystem::path> setFileAside(const std::filesystem::path& path, std::string& error,
+                                                  const std::string& reason = "unreadable");

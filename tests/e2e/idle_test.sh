@@ -16,6 +16,7 @@ game_pid=""
 xvfb_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
+export XDG_STATE_HOME="$work/state"  # the game in progress, never in the user's own state folder
 cp "$fixtures/story.json" "$work/assets/raw.json"
 printf '{\n    "FREE": false,\n    "STAY": false\n}\n' > "$work/assets/save.json"
 

@@ -17,6 +17,8 @@ game_pid=""
 xvfb_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
+# The game in progress is kept here, never in the user's own state folder.
+export XDG_STATE_HOME="$work/state"
 # The fixture story, with a reply (its words in magenta) to a line that picks no option of a choice.
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["messages_chooseAnOption"]=["(text-colour:0xAA22AA)[Answer with a letter]"]; json.dump(d, open(sys.argv[2],"w"))' \
   "$fixtures/story.json" "$work/assets/raw.json"
@@ -26,7 +28,7 @@ printf '{\n    "FREE": false,\n    "STAY": false\n}\n' > "$work/assets/save.json
 keep_shots() { if [ -n "${BRACKENMOOR_SHOTS:-}" ]; then cp "$work"/*.png "$BRACKENMOOR_SHOTS"/ 2>/dev/null || true; fi; }
 fail() {
   echo "FAIL: $*"
-  if [ -f "$work/game.log" ]; then echo "--- last log lines"; tail -20 "$work/game.log"; fi
+  if [ -f "${game_log:-}" ]; then echo "--- last log lines"; tail -20 "$game_log"; fi
   keep_shots
   exit 1
 }
@@ -52,14 +54,15 @@ wait_for "the virtual X server did not start" test -s "$work/display"
 export DISPLAY=":$(head -1 "$work/display")"
 
 cd "$work"
-# The settings file (text size, window size and place) and the command history go into the
-# test's own folders.
+# The settings file (text size, window size and place), the command history and the game in
+# progress go into the test's own folders.
 export XDG_CONFIG_HOME="$work/config"
 export XDG_STATE_HOME="$work/state"
-SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
+game_log=$work/game.log
+SDL_VIDEODRIVER=x11 "$binary" > "$game_log" 2>&1 &
 game_pid=$!
 
-logged() { grep -qF -- "$1" "$work/game.log"; }
+logged() { grep -qF -- "$1" "$game_log"; }
 shot() { import -window root "$work/$1.png"; }
 # Counts pixels of an exact colour inside a region (x y w h) of a screenshot.
 count_colour() {
@@ -95,14 +98,15 @@ typed_colour='rgb(54,139,175)'
 cursor_home=16
 # Takes the screenshot NAME and sets `cursor` to the x of the rightmost typed-colour pixel in the
 # box (-1 when there is none).
+box_rect=780x30+10+550  # where the box is in the window at its first size
 read_cursor() {
   shot "$1" || return 1
   local box
-  box=$(convert "$work/$1.png" -crop 780x30+10+550 +repage -fuzz 12% -fill black +opaque "$typed_colour" \
+  box=$(convert "$work/$1.png" -crop "$box_rect" +repage -fuzz 12% -fill black +opaque "$typed_colour" \
     -fill white -opaque "$typed_colour" -format '%@' info: 2>/dev/null) || return 1
   local width=${box%%x*} rest=${box#*+}
-  local left=${rest%%+*}
-  if [ "$width" -eq 0 ]; then cursor=-1; else cursor=$((10 + left + width - 1)); fi
+  local left=${rest%%+*} box_left=${box_rect#*+}
+  if [ "$width" -eq 0 ]; then cursor=-1; else cursor=$((${box_left%%+*} + left + width - 1)); fi
 }
 box_empty() { read_cursor box && [ "$cursor" -eq "$cursor_home" ]; }
 cursor_past() { read_cursor box && [ "$cursor" -gt "$1" ]; }
@@ -274,6 +278,23 @@ xdotool key ctrl+equal
 wait_for "Ctrl+= did not make the text larger" cursor_height zoomed -eq 21
 wait_for "Ctrl+= did not lay the text out again" logged 'The text is laid out at width 502 and size 17'
 
+# moved_up BEFORE AFTER: the text in the panel of screenshot BEFORE (the 560 x 420 window's: 480
+# x 325 from its top left corner) stands unchanged in AFTER, moved up to make room for the lines
+# added below it.
+moved_up() {
+  local box bottom shift
+  box=$(convert "$work/$1.png" -crop 480x325+25+22 +repage -trim -format '%@' info:)
+  bottom=${box#*x}
+  bottom=$((${bottom%%+*} + ${box##*+}))
+  # From the view's top (y 30; text above it is clipped), down to BEFORE's last line.
+  for ((shift = 1; shift < bottom / 2; shift++)); do
+    convert "$work/$1.png" -crop "480x$((bottom - shift - 8))+25+$((30 + shift))" +repage "$work/$1.text.png"
+    convert "$work/$2.png" -crop "480x$((bottom - shift - 8))+25+30" +repage "$work/$2.text.png"
+    [ "$(compare -metric AE "$work/$1.text.png" "$work/$2.text.png" null: 2>&1)" = 0 ] && return 0
+  done
+  return 1
+}
+
 game_gone_pid() { ! kill -0 "$1" 2>/dev/null; }
 # quit NAME: Escape ends the game and it exits without an error.
 quit() {
@@ -283,6 +304,16 @@ quit() {
   wait_for "$1: Escape did not end the game" game_gone_pid "$pid"
   wait "$pid" || fail "$1: the game exited with an error"
 }
+# The view at its last line, as the next start opens it; then quit in the middle of the story.
+# steady NAME: the screenshot NAME is the same twice in a row (the window has drawn what it was
+# asked to).
+steady() {
+  [ -f "$work/$1.png" ] && mv "$work/$1.png" "$work/$1.before.png"
+  shot "$1" && [ -f "$work/$1.before.png" ] &&
+    [ "$(compare -metric AE "$work/$1.before.png" "$work/$1.png" null: 2>&1)" = 0 ]
+}
+xdotool key ctrl+End
+wait_for "Ctrl+End: the window did not settle" steady left
 quit "first start"
 # The lines entered are kept for the next run, a repeated line once.
 [ "$(cat "$work/state/brackenmoor/history")" = "$(printf '%s\n' look help look i north south look north east look a)" ] ||
@@ -292,21 +323,30 @@ grep -q '"textSize": 17' "$settings" || fail "the text size is not kept in $sett
 grep -q '"width": 560' "$settings" || fail "the window's width is not kept in $settings"
 
 # A second start opens at the kept size, in the kept window, and with --log the detailed log goes
-# to the file, not to standard output.
-SDL_VIDEODRIVER=x11 "$binary" --log "$work/second.log" > "$work/second.out" 2>&1 &
+# to the file, not to standard output. Quitting lost nothing: the game is replayed to where it was
+# left and shows the same text at once (narration complete, the input box open, at the kept text
+# size), with the line saying play resumed below it.
+game_log=$work/second.log
+SDL_VIDEODRIVER=x11 "$binary" --log "$game_log" > "$work/second.out" 2>&1 &
 game_pid=$!
 find_new_window() { find_window && xdotool getwindowgeometry "$window" | grep -q 'Geometry: 560x420'; }
 wait_for "the second start did not open the kept 560 x 420 window" find_new_window
-# The prompt "Press SPACE to continue" is drawn at the text size: taller than at the first start.
-prompt_height() {
-  read -r _ height _ _ <<< "$(bounds "$1" "${@:2:4}" 'rgb(0,228,48)')"
-  echo "$height"
-}
-first_prompt=$(prompt_height start 10 545 300 30)
-taller_prompt() { shot second_start && [ "$(prompt_height second_start 0 300 560 120)" -gt "$first_prompt" ]; }
-wait_for "the second start is not at the kept text size" taller_prompt
-wait_for "--log: the log file has no log lines" grep -q 'Instantiating' "$work/second.log"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_for "resume: the game was not replayed" logged 'Replayed 14 lines'
+box_rect=540x50+10+360
+wait_for "resume: the narration is not complete with the box open" narration_over resumed
+wait_for "the second start is not at the kept text size" cursor_height resumed -eq 21
+moved_up left resumed || fail "resume: the text on screen is not the text the game was left with"
+wait_for "--log: the log file has no log lines" grep -q 'Instantiating' "$game_log"
 ! grep -q 'Instantiating' "$work/second.out" || fail "--log: the log still went to standard output"
+
+# Undo takes back the choice: the gate comes back with its choice pending, the reply to look
+# (magenta) in view above the echo of undo.
+enter undo
+wait_for "undo was not handled" logged 'Undo: taking back "a"'
+wait_for "undo: the game was not replayed" logged 'Replayed 13 lines'
+wait_for "undo: the input box is not open and empty" box_empty
+wait_for "undo: the gate's choice is not shown as it was" shows undone 20 20 520 330 'rgb(170,34,170)' -gt 20
 quit "second start"
 keep_shots
 echo "PASS"

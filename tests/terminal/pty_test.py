@@ -243,8 +243,9 @@ def main():
             game.wait()
             check(name, ("\x1b[38;2;" in game.raw) == want)
 
-        # The reveal: a key shows the rest of the narration at once and is not typed.
-        game = Session(work, ["--terminal", "--reveal", "--color=never"], 80, base_env)
+        # The reveal: a key shows the rest of the narration at once and is not typed (in a new game:
+        # the one in progress would be resumed with its text shown whole).
+        game = Session(work, ["--terminal", "--reveal", "--new", "--color=never"], 80, base_env)
         game.expect("You")
         game.type("x")
         prompt = game.expect("> ")

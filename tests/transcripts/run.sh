@@ -6,6 +6,8 @@ set -uo pipefail
 binary=$1; fixtures=$2; here=$3
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 failures=0
+# The game in progress goes here, never into the user's own state folder.
+export XDG_STATE_HOME="$work/state"
 
 setup() {  # setup FIXTURE
   rm -rf "$work/assets"; mkdir -p "$work/assets"
@@ -61,6 +63,25 @@ printf 'look\ninventory\n' | "$binary" --terminal > terminal.txt 2> terminal.log
 printf 'You wake in a cold cave.\nLight comes from the north.\n>look\nDrips fall from the roof.\n>inventory\na) Lamp b) Iron key \n' > terminal.expected
 compare "terminal through a pipe" terminal.expected terminal.txt
 grep -q '\[debug\]' terminal.log && echo "ok   the log goes to standard error" || { echo "FAIL log not on standard error"; failures=$((failures + 1)); }
+
+# The terminal keeps the game in progress and resumes it: the screen as it was, at once, then play
+# goes on; undo and restart are the engine's own. A script never reads or writes it.
+[ "$(find "$XDG_STATE_HOME" -name progress.json | wc -l)" -eq 1 ] && echo "ok   the terminal keeps the game in progress" || { echo "FAIL no progress file"; failures=$((failures + 1)); }
+printf 'undo\nrestart\ny\n' | "$binary" --terminal > resumed.txt 2> resumed.log
+printf '%s\n' 'You wake in a cold cave.' 'Light comes from the north.' '>look' 'Drips fall from the roof.' '>inventory' \
+  'a) Lamp b) Iron key ' 'Play resumed where you left off. Type restart to begin again.' '>undo' \
+  'Taken back: "inventory". You are at: Cave.' '>restart' 'Start again from the beginning? (y/n)' '>y' \
+  'You wake in a cold cave.' 'Light comes from the north.' > resumed.expected
+compare "terminal resumes, undoes and restarts" resumed.expected resumed.txt
+rm -rf "$XDG_STATE_HOME"
+"$binary" --script "$here/stay_ending.commands" --seed 3 > /dev/null 2>&1
+[ ! -e "$XDG_STATE_HOME" ] && echo "ok   a script leaves no progress file" || { echo "FAIL a script wrote $(find "$XDG_STATE_HOME" -type f)"; failures=$((failures + 1)); }
+printf 'look\n' | "$binary" --terminal > /dev/null 2>&1
+printf 'look\n' | "$binary" --terminal --new > new.txt 2> /dev/null
+if grep -q '^A new game begins; the last one was kept aside as progress.json.previous.$' new.txt && [ "$(find "$XDG_STATE_HOME" -name progress.json.previous | wc -l)" -eq 1 ]; then
+  echo "ok   --new keeps the game in progress aside"; else echo "FAIL --new"; cat new.txt; failures=$((failures + 1)); fi
+"$binary" --script - --new < /dev/null > /dev/null 2> err.txt; status=$?
+[ $status -eq 2 ] && grep -q -- '--new works only with the window or --terminal' err.txt && echo "ok   --new with a script" || { echo "FAIL --new with a script"; failures=$((failures + 1)); }
 
 "$binary" --script missing.commands > /dev/null 2> err.txt; status=$?
 [ $status -ne 0 ] && grep -q "cannot read the script file 'missing.commands'" err.txt && echo "ok   missing script file" || { echo "FAIL missing script file"; failures=$((failures + 1)); }

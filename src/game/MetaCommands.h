@@ -1,0 +1,30 @@
+// The engine's own commands, answered before the story's vocabulary: undo (take back the last
+// line) and restart (with its y/n question). They change no game state themselves: they ask the
+// game's owner (OwnerRequest) to put a replayed or a new game in its place (Replay.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/DynamicString.h"
+
+class Game;
+
+// Handles a lower-cased entered line when it is the answer to restart's question, or undo or
+// restart where the story leaves the word to the engine. Returns whether it did; the line is then
+// no part of the game in progress.
+bool handleMetaCommand(Game& game, const std::string& input);
+
+// Whether the story leaves `word` to the engine (no trigger of its vocabulary is that word).
+bool engineOwnsWord(const Game& game, std::string_view word);
+
+// Help's lines for the engine's own commands the story leaves to it.
+void appendMetaCommandHelp(const Game& game, std::vector<DynamicString>& log);
+
+// Appends a line of the engine's own (not the story's) to the player's action log, in grey.
+void appendEngineNote(Game& game, const std::string& text);
+
+// The lines shown after an undo: the echo of "undo", then what was taken back and where the
+// player now is.
+void appendUndoLines(Game& game, const std::string& takenBack);

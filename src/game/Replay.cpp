@@ -1,0 +1,176 @@
+// Replaying a game: the frames of the text modes, resume, undo and restart.
+#include "game/Replay.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "game/Commands.h"
+#include "game/MetaCommands.h"
+#include "game/Play.h"
+#include "game/Progress.h"
+#include "util/AtomicFile.h"
+
+namespace {
+
+// The detailed log is quieter while lines are replayed: they were logged when they were played,
+// and a long game would otherwise log tens of thousands of lines before its first frame.
+class QuietLogWhileReplaying {
+   public:
+    QuietLogWhileReplaying() : level_(spdlog::get_level()) {
+        if (level_ < spdlog::level::info) spdlog::set_level(spdlog::level::info);
+    }
+    ~QuietLogWhileReplaying() { spdlog::set_level(level_); }
+    QuietLogWhileReplaying(const QuietLogWhileReplaying&) = delete;
+    QuietLogWhileReplaying& operator=(const QuietLogWhileReplaying&) = delete;
+
+   private:
+    spdlog::level::level_enum level_;
+};
+
+// A new game on `files`, started, with its random source seeded with `seed` when one is given
+// and the fingerprint of its story taken when it keeps its progress.
+std::unique_ptr<Game> startNewGame(const StoryFiles& files, Console console,
+                                   std::optional<std::uint32_t> seed) {
+    auto game = std::make_unique<Game>(files, console);
+    if (seed) game->random.reseed(*seed);
+    initGame(*game);
+    if (!files.progress.empty()) game->storyHash = storyHashOf(files.content);
+    return game;
+}
+
+// How the player starts again when the resumed game is not the one they want.
+std::string howToStartAgain(const Game& game) {
+    return engineOwnsWord(game, RESTART_WORD) ? "Type restart to begin again."
+                                              : "Start the game with --new to begin again.";
+}
+
+}  // namespace
+
+bool runUntilAwaitingInput(Game& game, const FrameObserver& afterFrame) {
+    // Every frame reveals a character or moves on to the next entry, so the narration's size
+    // bounds the frames needed: the bound is a guard, not a limit in play.
+    std::size_t limit = 0;
+    std::size_t entriesCounted = SIZE_MAX;
+    for (std::size_t frame = 0;; ++frame) {
+        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return true;
+        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
+        if (narration.size() != entriesCounted) {  // a new narration, or lines added to it
+            entriesCounted = narration.size();
+            limit = frame + 100;
+            for (const auto& entry : narration) limit += entry.text.size() + 2;
+        }
+        if (frame > limit) {
+            SPDLOG_ERROR("The narration did not complete; going on with the next command.");
+            return false;
+        }
+        stepGame(game, nullptr);
+        advanceNarration(game, true);
+        if (afterFrame) afterFrame(game);
+    }
+}
+
+void playLine(Game& game, const std::string& line, const FrameObserver& afterFrame) {
+    stepGame(game, &line);
+    advanceNarration(game, false);
+    if (afterFrame) afterFrame(game);
+    runUntilAwaitingInput(game, afterFrame);
+}
+
+std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
+                                 const std::vector<std::string>& lines) {
+    auto game = startNewGame(files, console, seed);
+    {
+        const QuietLogWhileReplaying quiet;
+        game->replaying = true;
+        game->console = Console::discard();  // the location look-ups were shown when they were played
+        runUntilAwaitingInput(*game);
+        for (const auto& line : lines) playLine(*game, line);
+        game->console = console;
+        game->replaying = false;
+        // A line that was no part of the game (an undo put into the file by hand) asks nothing now.
+        game->ownerRequest = OwnerRequest::NONE;
+        game->restartQuestionPending = false;
+    }
+    SPDLOG_INFO("Replayed {} lines with seed {}; the game is at {}.", lines.size(), seed,
+                game->currentLocation.id);
+    return game;
+}
+
+std::unique_ptr<Game> answerOwnerRequest(Game& game) {
+    switch (std::exchange(game.ownerRequest, OwnerRequest::NONE)) {
+        case OwnerRequest::NONE:
+            return nullptr;
+        case OwnerRequest::UNDO: {
+            if (game.enteredLines.empty()) return nullptr;
+            std::vector<std::string> lines = game.enteredLines;
+            const std::string takenBack = lines.back();
+            lines.pop_back();
+            SPDLOG_INFO("Undo: taking back \"{}\".", takenBack);
+            auto replayed = replayGame(game.files, game.console, game.random.seed(), lines);
+            appendUndoLines(*replayed, takenBack);
+            keepProgress(*replayed);
+            return replayed;
+        }
+        case OwnerRequest::RESTART: {
+            auto fresh = startNewGame(game.files, game.console, std::nullopt);
+            SPDLOG_INFO("Restart: a new game with seed {}.", fresh->random.seed());
+            keepProgress(*fresh);
+            return fresh;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Game> startOrResumeGame(const StoryFiles& files, Console console,
+                                        std::optional<std::uint32_t> seed, ProgressStart how) {
+    if (files.progress.empty()) return startNewGame(files, console, seed);
+    StoryFiles kept = files;
+    std::string note;
+    // Keeps the progress file aside and says so (`told` names the new file at its "{}"). Without a
+    // way to keep it aside, this game's progress is not kept either, so the file is never lost.
+    const auto keepAside = [&](const char* reason, const char* told) {
+        std::string error;
+        if (const auto aside = setFileAside(files.progress, error, reason)) {
+            SPDLOG_INFO("Kept {} aside as {}", files.progress.string(), aside->string());
+            note = fmt::format(fmt::runtime(told), aside->filename().string());
+        } else {
+            SPDLOG_ERROR("Could not keep {} aside: {}", files.progress.string(), error);
+            kept.progress.clear();
+            note =
+                "The last game's progress file could not be kept aside (the log says why), so this "
+                "game's place will not be kept.";
+        }
+    };
+    const ProgressRead read = readProgress(files.progress);
+    if (read.status == ProgressRead::UNREADABLE) {
+        SPDLOG_ERROR("The game in progress in {} cannot be read: {}.", files.progress.string(), read.problem);
+        keepAside(
+            "unreadable",
+            "Your place in the last game could not be read; it was kept aside as {}. A new game begins.");
+    } else if (read.status == ProgressRead::READ) {
+        const GameProgress& progress = read.progress;
+        if (progress.storyHash != storyHashOf(files.content)) {
+            SPDLOG_INFO("The game in progress in {} belongs to another version of the story.",
+                        files.progress.string());
+            keepAside("other-story",
+                      "The story has changed since your last game, so your place in it was kept aside as {}. "
+                      "A new game begins.");
+        } else if (how == ProgressStart::NEW_GAME) {
+            if (!progress.lines.empty())
+                keepAside("previous", "A new game begins; the last one was kept aside as {}.");
+        } else if (!progress.lines.empty()) {
+            if (seed) SPDLOG_INFO("The resumed game keeps its own seed; the seed {} is not used.", *seed);
+            auto game = replayGame(kept, console, progress.seed, progress.lines);
+            appendEngineNote(*game, "Play resumed where you left off. " + howToStartAgain(*game));
+            return game;
+        } else if (!seed) {
+            seed = progress.seed;  // the game had begun, but nothing was typed yet
+        }
+    }
+    auto game = startNewGame(kept, console, seed);
+    if (!note.empty()) appendEngineNote(*game, note);
+    return game;
+}

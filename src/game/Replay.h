@@ -1,0 +1,50 @@
+// Playing lines into a game the way the text modes do, and the games made by replaying: a resumed
+// game, an undone one, a restarted one. Whoever owns a game (the window, the text modes, tests)
+// uses these, so a replayed game is the very game the player had.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/Game.h"
+
+// Called after each frame, to see the game as it changes (the text modes print new entries).
+using FrameObserver = std::function<void(const Game&)>;
+
+// Frames with the space bar held until the game awaits the player's next line and no game over
+// is pending. Returns false (with an error logged) when that never happened within a generous
+// number of frames.
+bool runUntilAwaitingInput(Game& game, const FrameObserver& afterFrame = {});
+
+// Enters one line as the input box would, then runs the frames until the game awaits the next.
+void playLine(Game& game, const std::string& line, const FrameObserver& afterFrame = {});
+
+// A new game on `files`, started with its random source seeded with `seed`, and `lines` played
+// into it with its narration run to completion; nothing is written meanwhile (neither the
+// progress file nor the endings record). Content errors throw as in initGame.
+std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
+                                 const std::vector<std::string>& lines);
+
+// Carries out what the game asked of its owner (OwnerRequest): undo replays it with its last line
+// taken back; restart starts a new game with a new seed. The endings record stays as it is on
+// disk; the progress file is written for the new game. Returns the game that takes this one's
+// place, or null when nothing was asked.
+std::unique_ptr<Game> answerOwnerRequest(Game& game);
+
+// How a mode starts a game on a story that keeps its progress (files.progress not empty).
+enum class ProgressStart {
+    RESUME,    // resume the game in progress when there is one
+    NEW_GAME,  // start a new game; a game in progress is kept aside
+};
+
+// Starts the game of `files`. Without a progress file: a new game (seeded with `seed` when given).
+// With one for the same story: that game replayed (its own seed; `seed` is not used), with a line
+// saying play resumed; with no lines yet, a new game on its seed. A progress file for another
+// story, or one that cannot be read, is kept aside and a new game starts with a line saying so.
+// Content errors throw as in initGame.
+std::unique_ptr<Game> startOrResumeGame(const StoryFiles& files, Console console,
+                                        std::optional<std::uint32_t> seed, ProgressStart how);
