@@ -44,6 +44,7 @@ std::optional<platform::InputKey> inputKeyNamed(const std::string& name) {
         if (name == browserName) return key;
     return std::nullopt;
 }
+
 // Enough frames to reveal any narration with the space bar held; a guard, not a limit in play.
 constexpr int MAX_FRAMES_PER_LINE = 1000000;
 
