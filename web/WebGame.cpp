@@ -5,8 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,13 +15,15 @@
 #include "content/ContentLoader.h"
 #include "game/Game.h"
 #include "game/Play.h"
+#include "game/Progress.h"
+#include "game/Replay.h"
 #include "screen/InputBox.h"
 #include "util/DynamicString.h"
 
 namespace {
 
 // What a frame did, for the page: bit 0 says the input box changed, bit 1 that the endings
-// record was written, bit 2 that a line went to the game (it is part of the game in progress).
+// record was written, bit 2 that a line went to the game (the game in progress was written).
 constexpr int BOX_CHANGED = 1;
 constexpr int RECORD_WRITTEN = 2;
 constexpr int LINE_TAKEN = 4;
@@ -43,19 +43,6 @@ std::optional<platform::InputKey> inputKeyNamed(const std::string& name) {
     for (const auto& [browserName, key] : keys)
         if (name == browserName) return key;
     return std::nullopt;
-}
-
-// Enough frames to reveal any narration with the space bar held; a guard, not a limit in play.
-constexpr int MAX_FRAMES_PER_LINE = 1000000;
-
-// Frames with the space bar held until the game awaits the player's next line.
-void runUntilAwaitingInput(Game& game) {
-    for (int i = 0; i < MAX_FRAMES_PER_LINE; ++i) {
-        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
-        stepGame(game, nullptr);
-        advanceNarration(game, true);
-    }
-    SPDLOG_ERROR("The narration did not complete; going on with the next line.");
 }
 
 // The first `length` bytes of `text`, cut back to the start of a UTF-8 character.
@@ -91,37 +78,26 @@ nlohmann::json runsOf(const DynamicString& entry, std::size_t shown) {
 
 class WebSession {
    public:
-    // Starts a game on the story at `content`, with its endings record at `save`. A negative
-    // seed lets the random source pick one. `lines` (a JSON array of strings) are the lines of a
-    // game in progress: each is played into the new game once the narration before it has run
-    // to its end, which gives that game back, since a seed and the lines decide everything.
-    // Returns an empty string, or why the story cannot be played.
-    std::string start(const std::string& content, const std::string& save, double seed,
-                      const std::string& lines) {
+    // Starts the game of the story at `content`, with its endings record at `save` and the game
+    // in progress at `progress`: that game given back when there is one for this story, else a
+    // new game (its random source seeded with `seed` when it is not negative). Returns an empty
+    // string, or why the story cannot be played.
+    std::string start(const std::string& content, const std::string& save, const std::string& progress,
+                      double seed) {
+        // Only warnings and errors reach the browser's console: writing the detailed log there is
+        // slow, and a game given back would wait on it.
+        for (const auto& sink : spdlog::default_logger()->sinks()) sink->set_level(spdlog::level::warn);
         StoryFiles files = StoryFiles::inFolder(std::filesystem::path(content).parent_path());
         files.content = content;
         files.save = save;
-        game_ = std::make_unique<Game>(files, Console::discard());
-        if (seed >= 0) game_->random.reseed(static_cast<std::uint32_t>(seed));
+        files.progress = progress;
+        std::optional<std::uint32_t> chosen;
+        if (seed >= 0) chosen = static_cast<std::uint32_t>(seed);
         try {
-            initGame(*game_);
-            // Start-up logs every step; from here on only warnings and errors reach the
-            // browser's console (writing to it is slow: a game given back would wait on it).
-            spdlog::set_level(spdlog::level::warn);
-            const auto played = nlohmann::json::parse(lines, nullptr, false);
-            if (played.is_array() && !played.empty()) {
-                runUntilAwaitingInput(*game_);
-                for (const auto& line : played) {
-                    if (!line.is_string()) continue;
-                    stepGame(*game_, &line.get_ref<const std::string&>());
-                    advanceNarration(*game_, true);
-                    runUntilAwaitingInput(*game_);
-                }
-            }
+            game_ = startOrResumeGame(files, Console::discard(), chosen, ProgressStart::RESUME);
         } catch (const std::exception& e) {
-            const std::string message = describeContentException(e, game_->files.content);
             game_.reset();
-            return message;
+            return describeContentException(e, files.content);
         }
         return {};
     }
@@ -138,11 +114,13 @@ class WebSession {
                 box_.clear();
                 result |= BOX_CHANGED | RECORD_WRITTEN;
             } else if (enterPressed) {
-                takenLine_ = box_.line();
-                stepGame(*game_, &takenLine_);
-                history_.record(takenLine_);
+                const std::string line = box_.line();
+                stepGame(*game_, &line);
+                history_.record(line);
                 box_.clear();
                 result |= BOX_CHANGED | LINE_TAKEN;
+                // Undo and restart put a replayed or a new game in this one's place.
+                if (auto replacement = answerOwnerRequest(*game_)) game_ = std::move(replacement);
             }
             advanceNarration(*game_, spaceDown);
         } catch (const std::exception& e) {
@@ -170,18 +148,14 @@ class WebSession {
         out["history"] = std::move(history);
 
         nlohmann::json tail = nlohmann::json::array();
+        for (const DynamicString* entry : entriesAfterHistory(game))
+            tail.push_back(runsOf(*entry, std::string::npos));
+        // The entry being revealed, as far as it is shown.
         const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
-        for (std::size_t i = 0; i < index; ++i) tail.push_back(runsOf(narration[i], std::string::npos));
-        bool revealing = false;
-        if (index < narration.size()) {
-            const auto shown = static_cast<std::size_t>(std::max(game.revealedCharacters(), 0));
-            tail.push_back(runsOf(narration[index], shown));
-            revealing = shown < narration[index].text.size();
-        }
-        if (game.narrationComplete()) {
-            for (const auto& entry : game.playerActionLog()) tail.push_back(runsOf(entry, std::string::npos));
-        }
+        const auto index = game.currentLocation.currentAnimatedStringIndex;
+        const auto shown = static_cast<std::size_t>(std::max(game.revealedCharacters(), 0));
+        const bool revealing = index < narration.size() && shown < narration[index].text.size();
+        if (revealing) tail.push_back(runsOf(narration[index], shown));
         out["tail"] = std::move(tail);
         // The last entry of the narration is still being revealed (the page keeps it from
         // screen readers until it is whole).
@@ -190,15 +164,10 @@ class WebSession {
         out["moving"] = revealing || game.shouldSetGameOver;
         out["awaitingInput"] = game.currentInputState == AWAITING_USER_INPUT;
         out["placesEntered"] = static_cast<double>(game.placesEntered);
-        // The history, narration and action log entries: a move puts the echo of the line that
-        // moved at this index of the history.
-        out["entries"] = game.totalLog.size() + game.currentLocation.narrativeInDynamicStrings.size() +
-                         game.playerActionLog().size();
+        // The history entries before the current place's text: the view scrolls them away.
+        out["historyBeforePlace"] = game.historyBeforePlace;
         return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-
-    // The line the last frame handed to the game.
-    std::string takenLine() const { return takenLine_; }
 
     // The input box. The page's text field shows the box's text and caret; the box decides what
     // the window's editing keys and typed or pasted text do to them.
@@ -254,27 +223,13 @@ class WebSession {
         history_ = CommandHistory(std::move(kept));
     }
 
-    // The seed of the game's random source.
-    double seed() const { return game_ ? game_->random.seed() : 0; }
-
-    // The story's identity: an FNV-1a fingerprint of the bytes of `path`, as 16 hex digits.
-    static std::string fingerprint(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::uint64_t hash = 14695981039346656037ull;
-        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-            hash ^= static_cast<unsigned char>(*it);
-            hash *= 1099511628211ull;
-        }
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-        return hex;
-    }
+    // The story's identity: the fingerprint of the bytes of the file at `path`.
+    static std::string fingerprint(const std::string& path) { return storyHashOf(path); }
 
    private:
     std::unique_ptr<Game> game_;
     InputBox box_;
     CommandHistory history_;
-    std::string takenLine_;
 };
 
 }  // namespace
@@ -290,8 +245,6 @@ EMSCRIPTEN_BINDINGS(brackenmoor) {
         .function("start", &WebSession::start)
         .function("frame", &WebSession::frame)
         .function("view", &WebSession::view)
-        .function("seed", &WebSession::seed)
-        .function("takenLine", &WebSession::takenLine)
         .function("setBox", &WebSession::setBox)
         .function("editKey", &WebSession::editKey)
         .function("boxText", &WebSession::boxText)

@@ -70,8 +70,7 @@ class Page {
     this.awaitingInput = false;
     this.moving = true;
     // Following new text, in pixels from the text's top (see scrollToNewText).
-    this.placesSeen = null; // no view yet
-    this.entriesSeen = 0;
+    this.placesSeen = null; // a game not shown yet
     this.textHeight = 0;
     this.hiddenHeight = 0;
     this.shownTo = 0;
@@ -267,16 +266,20 @@ class Page {
     if (result & this.engine.BOX_CHANGED) this.boxToField();
     if (result & this.engine.LINE_TAKEN) {
       this.lineEntered = true;
-      this.kept.keepLine(this.session.takenLine());
+      this.kept.keep("progress");
       store.set(STORE_PREFIX + "history", this.session.historyLines());
     }
-    if (result & this.engine.RECORD_WRITTEN) this.kept.keepRecord();
+    if (result & this.engine.RECORD_WRITTEN) this.kept.keep("save");
   }
 
   // Brings the page up to date with the engine's view.
   show(view) {
     const movedToHistory = new Map();
-    if (view.generation !== this.generation || view.historyFrom < this.historyShown) {
+    // A game shown afresh (the first, or one that undo or restart put in the last one's place):
+    // its earlier text is not told to screen readers again, and the view opens on its newest text.
+    const fresh = view.generation !== this.generation;
+    if (fresh) this.placesSeen = null;
+    if (fresh || view.historyFrom < this.historyShown) {
       while (this.historyBox.children.length > view.historyFrom) this.historyBox.lastElementChild.remove();
     }
     this.generation = view.generation;
@@ -306,7 +309,7 @@ class Page {
       const p = paragraphOf(runs);
       if (movedToHistory.get(key) > 0) {
         movedToHistory.set(key, movedToHistory.get(key) - 1);
-      } else {
+      } else if (!fresh) {
         this.announce(p.textContent);
       }
       this.historyBox.append(p);
@@ -348,28 +351,27 @@ class Page {
   }
 
   // After a move, the new place's text starts at the top of the view (the echo of the command
-  // that moved first, the earlier text above the view). When text was added, the view moves down
-  // to show it, but never past the first line of what was added, so that a reply taller than the
-  // view is read from its start.
+  // that moved first, the earlier text above the view); a game shown afresh opens on its newest
+  // text. When text was added, the view moves down to show it, but never past the first line of
+  // what was added, so that a reply taller than the view is read from its start.
   scrollToNewText(view) {
     let before = this.textHeight;
-    if (this.placesSeen === null) {
-      // The page opens on the newest text (a game given back has earlier text above it).
-      this.placesSeen = view.placesEntered;
-      this.panel.scrollTop = this.panel.scrollHeight;
-      before = this.shownTo = this.followFrom = this.placeBox.offsetTop + this.placeBox.offsetHeight;
-    } else if (view.placesEntered !== this.placesSeen) {
+    const opening = this.placesSeen === null;
+    if (opening || view.placesEntered !== this.placesSeen) {
       this.placesSeen = view.placesEntered;
       const entries = this.historyBox.children;
-      const hidden = Math.min(this.entriesSeen, entries.length);
+      const hidden = Math.min(view.historyBeforePlace, entries.length);
       this.hiddenHeight = hidden < entries.length ? entries[hidden].offsetTop : this.placeBox.offsetTop;
       this.sizeRoom();
       this.panel.scrollTop = this.hiddenHeight;
       before = this.shownTo = this.followFrom = this.hiddenHeight;
     }
-    this.entriesSeen = view.entries;
     this.sizeRoom();
     const height = this.placeBox.offsetTop + this.placeBox.offsetHeight;
+    if (opening) {
+      this.panel.scrollTop = this.panel.scrollHeight;
+      before = this.shownTo = this.followFrom = height;
+    }
     if (height > before) {
       // New text starts a new stretch to follow once the last one was shown to its end, or when
       // the player has entered a line (which moves on from it).
@@ -402,51 +404,38 @@ async function fetchOrNull(url) {
   }
 }
 
-// What the browser keeps of one story, under its fingerprint: the endings record (the engine
-// writes it to `save` in its file system) and the game in progress (the seed and the lines the
-// game took, from which the engine plays the game back).
+// What the browser keeps of one story, under its fingerprint: the endings record and the game
+// in progress. The engine reads and writes them as files in its own file system (`save`,
+// `progress`); the page copies them from and to localStorage.
 class StoryKeeper {
-  constructor(engine, identity, save) {
+  constructor(engine, identity, files) {
     this.engine = engine;
-    this.save = save;
-    this.recordKey = `${STORE_PREFIX}${identity}/endings`;
-    this.progressKey = `${STORE_PREFIX}${identity}/progress`;
-    this.progress = null;
+    this.files = files;
+    this.keys = {
+      save: `${STORE_PREFIX}${identity}/endings`,
+      progress: `${STORE_PREFIX}${identity}/progress`,
+    };
   }
-  record() {
-    return store.get(this.recordKey);
+  kept(which) {
+    return store.get(this.keys[which]);
   }
-  keepRecord() {
+  // Hands a kept file to the engine.
+  put(which, text) {
+    this.engine.FS.writeFile(this.files[which], text);
+  }
+  // Keeps the file the engine wrote.
+  keep(which) {
     try {
-      store.set(this.recordKey, this.engine.FS.readFile(this.save, { encoding: "utf8" }));
+      store.set(this.keys[which], this.engine.FS.readFile(this.files[which], { encoding: "utf8" }));
     } catch (e) {
-      console.warn(`Brackenmoor: the endings record was not written: ${e}`);
+      console.warn(`Brackenmoor: ${this.keys[which]} was not kept: ${e}`);
     }
-  }
-  // The game in progress, when the browser holds one that can be read.
-  readProgress() {
-    try {
-      const progress = JSON.parse(store.get(this.progressKey));
-      const valid = Number.isInteger(progress.seed) && progress.seed >= 0 && Array.isArray(progress.lines) &&
-                    progress.lines.every((l) => typeof l === "string");
-      return valid ? progress : null;
-    } catch (e) {
-      return null;
-    }
-  }
-  startProgress(seed, lines) {
-    this.progress = { seed, lines };
-    store.set(this.progressKey, JSON.stringify(this.progress));
-  }
-  keepLine(line) {
-    this.progress.lines.push(line);
-    store.set(this.progressKey, JSON.stringify(this.progress));
   }
 }
 
 // Loads the story (assets/raw.json beside the page, or ?story=URL), its endings record (the
 // browser's, else the save.json beside the story) and starts the game: the game in progress when
-// the browser holds one, else a new game (?seed=N fixes the dice).
+// the browser holds one for this story, else a new game (?seed=N fixes its dice).
 async function main() {
   const root = document.getElementById("game");
   root.dataset.state = "loading";
@@ -474,24 +463,22 @@ async function main() {
   engine.FS.mkdirTree(folder);
   engine.FS.writeFile(content, new Uint8Array(await story.arrayBuffer()));
   const identity = engine.Session.fingerprint(content);
-  const kept = new StoryKeeper(engine, identity, save);
-  let record = kept.record();
+  const kept = new StoryKeeper(engine, identity, { save, progress: folder.replace(/\/$/, "") + "/progress.json" });
+  let record = kept.kept("save");
   if (record === null) {
     const shipped = await fetchOrNull(new URL("save.json", storyUrl));
     if (shipped !== null) record = await shipped.text();
   }
-  if (record !== null) engine.FS.writeFile(save, record);
+  if (record !== null) kept.put("save", record);
+  const progress = kept.kept("progress");
+  if (progress !== null) kept.put("progress", progress);
 
   const session = new engine.Session();
-  const progress = kept.readProgress();
-  const lines = progress === null ? [] : progress.lines;
-  const startSeed = progress !== null ? progress.seed : seed >= 0 ? seed : -1;
-  const problem = session.start(content, save, startSeed, JSON.stringify(lines));
+  const problem = session.start(content, save, kept.files.progress, seed >= 0 ? seed : -1);
   if (problem !== "") {
     showProblem(`Brackenmoor cannot start: ${problem}`);
     return;
   }
-  kept.startProgress(session.seed(), lines);
   root.dataset.story = identity;
   const page = new Page(engine, session, kept);
   page.sizeRoom();

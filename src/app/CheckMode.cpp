@@ -62,13 +62,11 @@ std::optional<std::filesystem::path> storyFileToRead(const std::optional<std::st
     return StoryFiles::inFolder(*assetsDir).content;
 }
 
-// Checks a story file and the save file beside it; prints every problem and a summary line.
-int runCheck(const std::optional<std::string>& file, const char* executable) {
-    const auto storyPath = storyFileToRead(file, executable);
-    if (!storyPath) return 1;
-    const std::filesystem::path& path = *storyPath;
-    std::vector<Problem> problems;
-    std::vector<std::string> lines;
+namespace {
+
+// Every problem of the story file at `path` and the save file beside it, with its printed line.
+void checkStoryFile(const std::filesystem::path& path, std::vector<std::string>& lines,
+                    std::vector<Problem>& problems) {
     nlohmann::json content;
     try {
         checkStoryFile(path, lines, problems, content);
@@ -77,6 +75,27 @@ int runCheck(const std::optional<std::string>& file, const char* executable) {
                                       {Severity::ERROR, "", std::string("the check stopped: ") + e.what()}));
         problems.push_back({Severity::ERROR, "", ""});
     }
+}
+
+}  // namespace
+
+std::vector<std::string> storyFileErrors(const std::filesystem::path& path) {
+    std::vector<Problem> problems;
+    std::vector<std::string> lines;
+    checkStoryFile(path, lines, problems);
+    std::vector<std::string> errors;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (problems[i].severity == Severity::ERROR) errors.push_back(lines[i]);
+    return errors;
+}
+
+// Checks a story file and the save file beside it; prints every problem and a summary line.
+int runCheck(const std::optional<std::string>& file, const char* executable) {
+    const auto storyPath = storyFileToRead(file, executable);
+    if (!storyPath) return 1;
+    std::vector<Problem> problems;
+    std::vector<std::string> lines;
+    checkStoryFile(*storyPath, lines, problems);
     for (const auto& line : lines) std::cout << line << "\n";
     const std::size_t errors = countErrors(problems);
     const std::size_t warnings = problems.size() - errors;

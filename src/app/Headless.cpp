@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/GameStart.h"
+#include "app/StoryWatcher.h"
 #include "content/ContentLoader.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
@@ -260,6 +261,25 @@ void runToNextLine(Game& game, const FrameObserver& update, const HeadlessOption
     if (options.narrating) options.narrating(false);
 }
 
+// A settled change of the story file: the game replayed on the changed story takes the place of
+// this one and prints from its current place on, as after a move (what came before is already on
+// the terminal); or the errors of the changed story print and this game goes on.
+void answerStoryChange(std::unique_ptr<Game>& game, EntryPrinter* transcript) {
+    StoryReload reload = reloadStory(*game);
+    if (reload.game == nullptr) {
+        showReloadErrors(*game, reload.errors);
+    } else {
+        game = std::move(reload.game);
+        auto& history = game->totalLog;
+        history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                             game->historyBeforePlace, history.size())));
+        game->historyBeforePlace = 0;
+        game->totalLogGeneration = Game::nextLogGeneration();
+        if (transcript != nullptr) transcript->startOver(*game, true);
+    }
+    if (transcript != nullptr) transcript->update(*game);
+}
+
 }  // namespace
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
@@ -292,7 +312,13 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
         if (transcript != nullptr) transcript->update(*game);  // a resumed game's screen, all at once
         runToNextLine(*game, update, options);
         InputBox box;
-        while (const std::optional<std::string> typed = nextLine()) {
+        while (true) {
+            const std::optional<std::string> typed = nextLine();
+            if (!typed && options.storyChanged && options.storyChanged()) {
+                answerStoryChange(game, transcript);
+                continue;
+            }
+            if (!typed) break;
             std::string line = *typed;
             if (transcript != nullptr) {
                 transcript->forgetPrinted(*game);

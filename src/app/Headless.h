@@ -20,6 +20,9 @@ struct HeadlessOptions {
     // Told true when the game starts telling narration (new entries then arrive as the reveal
     // reaches them) and false when it awaits the next line; the terminal paces its output by it.
     std::function<void(bool)> narrating;
+    // Asked when the line source gives no line: true when that was because the story file changed
+    // (the story is then checked and replayed, and play goes on), false at the end of the lines.
+    std::function<bool()> storyChanged;
 };
 
 // Where the typed lines come from: the next line, or nothing when there are no more.

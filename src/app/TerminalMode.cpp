@@ -24,9 +24,11 @@
 #include <optional>
 #include <ostream>
 #include <streambuf>
+#include <utility>
 
 #include "app/Headless.h"
 #include "app/History.h"
+#include "app/StoryWatcher.h"
 #include "screen/InputBox.h"
 #include "util/Utf8.h"
 
@@ -259,11 +261,12 @@ constexpr const char* GREEN_PROMPT = "\1\x1b[38;2;0;228;48m\1>\1\x1b[0m\1 ";
 
 // Reading lines with libedit: emacs-style editing (arrows, Home/End, Ctrl+A/E/U/W/K), history
 // walking with Up/Down and Ctrl+R search, the player's ~/.editrc read last. Entered lines are kept
-// in the history file.
+// in the history file. With a story watcher, a change of the story file ends the read, keeping
+// what was typed for the next prompt.
 class LineEditor {
    public:
-    LineEditor(bool colour, std::optional<std::filesystem::path> historyPath)
-        : colour_(colour), locale_(utf8Locale()) {
+    LineEditor(bool colour, std::optional<std::filesystem::path> historyPath, StoryWatcher* watcher)
+        : colour_(colour), locale_(utf8Locale()), watcher_(watcher) {
         if (historyPath) {
             historyFile_.emplace(*historyPath);
             lines_ = historyFile_->read();
@@ -298,17 +301,28 @@ class LineEditor {
     LineEditor& operator=(const LineEditor&) = delete;
 
     // The next line entered, without its line feed; nothing at Ctrl+D on an empty line, Ctrl+C,
-    // or the end of the input.
+    // the end of the input, or a change of the story file (see storyChanged).
     std::optional<std::string> read() {
         return withLocale(locale_, [this]() -> std::optional<std::string> {
+            if (!unfinished_.empty()) el_push(editLine_, unfinished_.c_str());
+            unfinished_.clear();
             int count = 0;
             const char* line = el_gets(editLine_, &count);
+            if (storyChanged_) {
+                const LineInfo* typed = el_line(editLine_);
+                unfinished_.assign(typed->buffer, typed->lastchar);
+                std::fputc('\n', stdout);
+                return std::nullopt;
+            }
             if (line == nullptr || count <= 0 || quitRequested) return std::nullopt;
             std::string text(line, static_cast<std::size_t>(count));
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
             return text;
         });
     }
+
+    // Whether the last read ended because the story file changed; asking takes the answer.
+    bool storyChanged() { return std::exchange(storyChanged_, false); }
 
     // Adds an entered line to the history and writes the history file.
     void remember(const std::string& line) {
@@ -346,12 +360,32 @@ class LineEditor {
         return const_cast<char*>(self != nullptr && self->colour_ ? GREEN_PROMPT : PLAIN_PROMPT);
     }
 
+    // Waits for a key or, with a watcher, a settled change of the story file (then false, with
+    // storyChanged_ set). An interruption returns true: the read that follows tells it.
+    bool waitForKey() {
+        if (watcher_ == nullptr) return true;
+        while (!quitRequested) {
+            std::array<pollfd, 2> ready{{{STDIN_FILENO, POLLIN, 0}, {watcher_->descriptor(), POLLIN, 0}}};
+            const int n = poll(ready.data(), ready.size(), watcher_->millisecondsToWait());
+            if (n < 0) return true;
+            if (watcher_->takeChange()) {
+                storyChanged_ = true;
+                return false;
+            }
+            if ((ready[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return true;
+        }
+        return true;
+    }
+
     // Reads one character for libedit. Unlike libedit's own reader it gives up at once when a
     // quit signal arrives (libedit's reader reads again after the first interruption); other
     // interruptions (a resized terminal, a resumed job) redraw the line and read on.
     static int readCharacter(EditLine* editLine, wchar_t* character) {
+        LineEditor* self = nullptr;
+        el_get(editLine, EL_CLIENTDATA, &self);
         std::mbstate_t state{};
         while (!quitRequested) {
+            if (!self->waitForKey()) return 0;
             char byte = 0;
             const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
             if (n == 0) return 0;
@@ -377,6 +411,9 @@ class LineEditor {
     std::vector<std::string> lines_;
     EditLine* editLine_ = nullptr;
     History* history_ = nullptr;
+    StoryWatcher* watcher_;
+    bool storyChanged_ = false;
+    std::string unfinished_;  // typed at the prompt a change of the story file ended
 };
 
 }  // namespace
@@ -436,7 +473,10 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
     TerminalOutput output(options.reveal);
     std::ostream out(&output);
     const std::optional<std::filesystem::path> historyPath = historyFilePath();
-    LineEditor editor(options.colour, historyPath);  // sees the terminal's own mode
+    std::optional<StoryWatcher> watcher;
+    if (options.watch) watcher.emplace(files.content);
+    LineEditor editor(options.colour, historyPath,
+                      watcher ? &*watcher : nullptr);  // sees the terminal's own mode
     keyboard.holdKeys();
     SPDLOG_INFO("Playing at a terminal: {} columns, colours {}, reveal {}, history in {}", terminalColumns(),
                 options.colour ? "on" : "off", options.reveal ? "on" : "off",
@@ -448,9 +488,16 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
     headless.seed = options.seed;
     headless.progressStart = options.progressStart;
     headless.narrating = [&output](bool narrating) { output.setNarrating(narrating); };
+    bool storyChanged = false;
+    headless.storyChanged = [&] { return std::exchange(storyChanged, false); };
     const LineSource nextLine = [&]() -> std::optional<std::string> {
         spdlog::default_logger()->flush();
         std::optional<std::string> line = quitRequested ? std::nullopt : editor.read();
+        if (!line && editor.storyChanged()) {  // play goes on once the changed story is looked at
+            keyboard.holdKeys();
+            storyChanged = true;
+            return std::nullopt;
+        }
         if (!line) {
             std::fputc('\n', stdout);  // the shell's prompt starts on a line of its own
             std::fflush(stdout);

@@ -14,6 +14,7 @@
 struct TerminalOptions {
     bool colour = false;  // our colour codes in the story and a green prompt
     bool reveal = false;  // the narration revealed at 30 characters a second; any key shows it whole
+    bool watch = false;   // a change of the story file replays the game on it (or shows its errors)
     std::optional<std::uint32_t> seed;
     ProgressStart progressStart = ProgressStart::RESUME;  // with a progress file: resume or start anew
 };

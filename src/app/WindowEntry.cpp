@@ -11,9 +11,9 @@ extern "C" __attribute__((visibility("default"))) bool brackenmoorStartDisplay(s
 
 extern "C" __attribute__((visibility("default"))) int brackenmoorRunWindow(const StoryFiles& files,
                                                                            std::optional<std::uint32_t> seed,
-                                                                           Console console,
-                                                                           ProgressStart how) {
-    return runWindow(files, seed, console, how);
+                                                                           Console console, ProgressStart how,
+                                                                           bool watch) {
+    return runWindow(files, seed, console, how, watch);
 }
 
 static_assert(std::is_same_v<decltype(&brackenmoorStartDisplay), StartDisplayEntry>);

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "app/GameStart.h"
 #include "app/History.h"
 #include "app/Settings.h"
+#include "app/StoryWatcher.h"
 #include "content/ContentLoader.h"
 #include "screen/FrameLoop.h"
 
@@ -63,10 +65,30 @@ class FrameCounter {
     long wakes_ = 0;
 };
 
+// A settled change of the story file: the game replayed on the changed story takes the place of
+// this one (the line being typed stays in the input box), or the errors of the changed story are
+// shown under the last line and this game goes on. The frame's update lays either out.
+void answerStoryChange(std::unique_ptr<Game>& game, Screen& screen) {
+    StoryReload reload = reloadStory(*game);
+    if (reload.game == nullptr) {
+        showReloadErrors(*game, reload.errors);
+        return;
+    }
+    game = std::move(reload.game);
+    showAfresh(screen);
+}
+
+// How long a window waiting for events may sleep before the watcher is asked again: until a
+// change seen settles, else a quarter of a second (the watcher's descriptor cannot wake it).
+int storyWatchWait(const StoryWatcher& watcher) {
+    const int settling = watcher.millisecondsToWait();
+    return settling >= 0 ? settling : 250;
+}
+
 }  // namespace
 
-int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-              ProgressStart how) {
+int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console, ProgressStart how,
+              bool watch) {
     std::string error;
     if (!platform::initialise(true, error)) {
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
@@ -109,6 +131,8 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
         screen.history = CommandHistory(historyFile->read());
     }
     std::uint64_t historyWritten = screen.history.changes();
+    std::optional<StoryWatcher> watcher;
+    if (watch) watcher.emplace(files.content);
     FrameSkipper skipper;
     FrameCounter counter;
     try {
@@ -125,6 +149,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
             input.viewKeys = events.viewKeys;
             input.zoomWheel = events.zoomWheel;
             input.windowSize = {static_cast<float>(events.width), static_cast<float>(events.height)};
+            if (watcher && watcher->takeChange()) answerStoryChange(game, screen);
             updateFrame(*game, screen, input);
             if (historyFile && screen.history.changes() != historyWritten) {
                 historyFile->write(screen.history.lines());
@@ -138,7 +163,8 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
                 window.present();
                 counter.noteDrawn();
             }
-            const int untilReport = counter.reportWhenDue();
+            int untilReport = counter.reportWhenDue();
+            if (watcher) untilReport = std::min(untilReport, storyWatchWait(*watcher));
             spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
             // A skipped frame with nothing moving: the next picture can only come from an event.
             if (skipped && !changesByItself(*game, screen)) {

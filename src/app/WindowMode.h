@@ -19,6 +19,7 @@ std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files, int size);
 // Opens the window where the settings file left it, at the text size it kept, and plays the
 // story in `files` until the window is closed; then keeps the text size and the window's place
 // in the settings file. The game in progress is resumed, or a new game started, as `how` says.
-// The engine's console lines go to `console`. Returns the process exit status.
+// The engine's console lines go to `console`. With `watch`, a change of the story file is
+// checked and replays the game on it, or shows its errors. Returns the process exit status.
 int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-              ProgressStart how = ProgressStart::RESUME);
+              ProgressStart how = ProgressStart::RESUME, bool watch = false);

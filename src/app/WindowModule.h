@@ -15,7 +15,7 @@ extern "C" {
 using StartDisplayEntry = bool (*)(std::string& error);
 // Plays the story in the window (see runWindow); returns the process exit status.
 using RunWindowEntry = int (*)(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-                               ProgressStart how);
+                               ProgressStart how, bool watch);
 }
 inline constexpr const char* START_DISPLAY_ENTRY = "brackenmoorStartDisplay";
 inline constexpr const char* RUN_WINDOW_ENTRY = "brackenmoorRunWindow";
@@ -31,9 +31,9 @@ class WindowModule {
     // Loads the shared object; false with `error` when it is missing or cannot be loaded.
     bool load(std::string& error);
     bool startDisplay(std::string& error) const { return startDisplay_(error); }
-    int run(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-            ProgressStart how) const {
-        return runWindow_(files, seed, console, how);
+    int run(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console, ProgressStart how,
+            bool watch) const {
+        return runWindow_(files, seed, console, how, watch);
     }
 
    private:

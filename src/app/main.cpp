@@ -33,6 +33,9 @@ constexpr const char* USAGE =
     "  --window         insist on the window: exit with an error when there is no display\n"
     "  --reveal         with --terminal at a terminal: reveal the narration letter by letter\n"
     "                   (any key shows the rest)\n"
+    "  --watch          in the window or with --terminal: when the story file changes, check it;\n"
+    "                   with errors show them and play on, else replay the lines typed so far\n"
+    "                   on the changed story\n"
     "  --color=WHEN     colours in the terminal: auto (the default: when standard output is a\n"
     "                   terminal and NO_COLOR is not set), always or never\n"
     "  --log FILE       write the detailed log to FILE (appended to)\n"
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
     bool newGame = false;
     bool insistOnWindow = false;
     bool reveal = false;
+    bool watch = false;
     ColourChoice colourChoice = ColourChoice::AUTO;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
@@ -158,6 +162,8 @@ int main(int argc, char** argv) {
             insistOnWindow = true;
         } else if (option == "--reveal") {
             reveal = true;
+        } else if (option == "--watch") {
+            watch = true;
         } else if (option == "--color" || option.rfind("--color=", 0) == 0) {
             const std::string when = option == "--color" ? "always" : option.substr(8);
             if (when == "auto") {
@@ -192,6 +198,7 @@ int main(int argc, char** argv) {
     if (insistOnWindow && (terminal || script))
         return usageError("--window cannot go with --terminal or --script");
     if (reveal && !terminal) return usageError("--reveal works only with --terminal");
+    if (watch && script) return usageError("--watch works only in the window or with --terminal");
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
@@ -242,7 +249,7 @@ int main(int argc, char** argv) {
     }
     LogLineStream consoleToLog;  // with --log, the console lines go into the log file too
     if (!terminal && !script)
-        return window.run(files, seed, logFile ? Console(consoleToLog) : Console(), progressStart);
+        return window.run(files, seed, logFile ? Console(consoleToLog) : Console(), progressStart, watch);
 
     // Without a window the story owns standard output: the log and the engine's own console
     // lines go to standard error, or, when that is the player's screen too, to the log file. A
@@ -264,6 +271,7 @@ int main(int argc, char** argv) {
         TerminalOptions options;
         options.colour = colour;
         options.reveal = reveal;
+        options.watch = watch;
         options.seed = seed;
         options.progressStart = progressStart;
         return runTerminal(files, options, console);

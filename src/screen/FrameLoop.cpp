@@ -446,12 +446,16 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
     canvas.endScissor();
 }
 
+void showAfresh(Screen& screen) {
+    screen.placesSeen = std::numeric_limits<std::uint64_t>::max();  // whatever it counts, a new place
+    screen.opening = true;
+}
+
 bool replaceGameIfAsked(std::unique_ptr<Game>& game, Screen& screen, const FrameInput& input) {
     auto replacement = answerOwnerRequest(*game);
     if (replacement == nullptr) return false;
     game = std::move(replacement);
-    screen.placesSeen = std::numeric_limits<std::uint64_t>::max();  // whatever it counts, a new place
-    screen.opening = true;
+    showAfresh(screen);
     screen.inputBox.clear();
     // The frame's keys and wheel were spent on the game replaced; only the mouse stays where it is.
     FrameInput settled;

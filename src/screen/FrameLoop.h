@@ -137,6 +137,10 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input);
 // The drawing half: the background, the panel with the visible text, the prompt or input box.
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas);
 
+// Another game takes the place of the one shown: the next update starts its current place at
+// the top of the view and follows its newest text.
+void showAfresh(Screen& screen);
+
 // After the update: when the game asked for another game to take its place (undo, restart), puts
 // it there and lays it out, so that the frame draws the new game. Its current place starts at
 // the top of the view and the view follows its newest text; the input box is emptied. Returns

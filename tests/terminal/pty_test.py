@@ -19,6 +19,7 @@ import termios
 import time
 
 BINARY, ASSETS = sys.argv[1], sys.argv[2]
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 WAIT = 30  # seconds to wait for expected output before failing (a guard, not a measurement)
 UP, CTRL_C, CTRL_D = "\x1b[A", "\x03", "\x04"
 ANSI = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
@@ -136,6 +137,48 @@ def reply_rows_fit(rows, reference_line, columns):
         if joined == reference_line:
             return all(len(row) <= columns for row in taken) and len(taken) > 1
     return False
+
+
+def watched_story(env):
+    """--watch: the story file changed on disk while the game waits at its prompt."""
+    work = tempfile.mkdtemp()
+    try:
+        story_file = os.path.join(work, "assets", "raw.json")
+        os.makedirs(os.path.dirname(story_file))
+        with open(os.path.join(FIXTURES, "minimal.json")) as f:
+            story = f.read()
+        shutil.copy(os.path.join(FIXTURES, "minimal.json"), story_file)
+        game = Session(work, ["--terminal", "--color=never", "--watch"], 80, env)
+        after = game.command("talk\r", "Hoo.", game.expect("> "))
+
+        # Saved as editors do: a new file renamed over the old one. The line typed is replayed.
+        changed = story.replace("A cave.", "A dripping cave.").replace('"Hoo.", "Hoo hoo."', '"Whoo.", "Whoo whoo."')
+        with open(story_file + ".new", "w") as f:
+            f.write(changed)
+        os.rename(story_file + ".new", story_file)
+        replayed = game.saw("replayed 1 line", after)
+        shown = game.output[after:]
+        check("--watch: a story replaced on disk is replayed, its new text shown",
+              replayed and "A dripping cave." in shown and "Whoo." in shown, repr(shown[-600:]))
+        after = game.expect("> ", after) if replayed else after
+
+        # A broken save, written in place while a line is half typed: its errors are shown and the
+        # game goes on where it was, with the half-typed line kept.
+        game.type("ta")
+        with open(story_file, "w") as f:
+            f.write(changed.replace('"exp": 1', '"exp": "one"'))
+        errors = game.saw("/monsters/monsterArray/0/exp: error", after)
+        check("--watch: a broken change shows its check errors",
+              errors and "has errors" in game.output[after:] and "raw.json" in game.output[after:],
+              repr(game.output[after:][-600:]))
+        after = len(game.output)
+        game.type("lk\r")
+        check("--watch: after the errors the game goes on with the line typed before",
+              game.saw("Whoo whoo.", after), repr(game.output[after:][-600:]))
+        game.type(CTRL_D)
+        game.wait()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
@@ -256,6 +299,8 @@ def main():
         check("without a display or a terminal the game exits non-zero at once",
               result.returncode == 1 and "no display" in result.stderr and "--terminal" in result.stderr,
               result.stderr)
+
+        watched_story(base_env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return failures == 0

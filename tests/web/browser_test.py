@@ -242,8 +242,9 @@ def check(browser, checks, commands):
     return problems
 
 
-def resume(browser):
-    """A reload gives the game in progress back, opened on its newest text."""
+def resume(browser, commands):
+    """A reload gives the game in progress back, opened on its newest text; undo takes its last
+    line back."""
     shown = browser.eval(PARAGRAPHS)
     browser.reload()
     browser.call("Emulation.setVirtualTimePolicy", policy="advance")
@@ -251,15 +252,28 @@ def resume(browser):
     if browser.eval(STATE) != "input":
         return [f"after a reload the page is at '{browser.eval(STATE)}', not at the input box"]
     again = browser.eval(PARAGRAPHS)
-    if again != shown:
+    # The game comes back whole, with the engine's line saying so after it.
+    if again[:len(shown)] != shown or len(again) == len(shown):
         return [f"after a reload the page shows {len(again)} lines ending {again[-2:]}, "
-                f"not the {len(shown)} ending {shown[-2:]}"]
+                f"not the {len(shown)} ending {shown[-2:]} and a line saying play resumed"]
     view_bottom = browser.eval("(() => { const p = document.getElementById('panel');"
                                " return p.scrollTop + p.clientHeight; })()")
     text_bottom = browser.eval("(() => { const p = document.getElementById('place');"
                                " return p.offsetTop + p.offsetHeight; })()")
     if view_bottom < text_bottom:
         return [f"the game given back opens with its newest text below the view ({view_bottom} < {text_bottom})"]
+
+    # Undo puts the game without its last line in its place, and the browser keeps that one.
+    story = browser.eval(STORY)
+    browser.call("Input.insertText", text="undo")
+    browser.key("keyDown", "Enter", "Enter", 13, "\r")
+    browser.key("keyDown", " ", "Space", 32)
+    wait_for(lambda: browser.eval(STATE) == "input", "the game after undo")
+    browser.key("keyUp", " ", "Space", 32)
+    progress = json.loads(browser.eval(f"localStorage.getItem('brackenmoor/{story}/progress')") or "{}")
+    if progress.get("lines") != commands[:-1]:
+        return [f"after undo the game in progress holds {progress.get('lines')}, not the walkthrough's lines "
+                "but the last"]
     return []
 
 
@@ -272,6 +286,12 @@ def other_stories(browser, base, story_file):
     first = next(l for l in first if l["id"] == "CAVE_SPAWN_POINT")["narrative_first_visit"].split("\n")[0]
     wait_for(lambda: first in browser.eval(PARAGRAPHS), f"the author's first line '{first}'")
     own = browser.eval(STORY)
+    browser.key("keyDown", " ", "Space", 32)
+    wait_for(lambda: browser.eval(STATE) == "input", "the input box in the author's story")
+    browser.key("keyUp", " ", "Space", 32)
+    browser.call("Input.insertText", text="look")
+    browser.key("keyDown", "Enter", "Enter", 13, "\r")
+    wait_for(lambda: browser.eval("document.getElementById('line').value") == "", "the game to take 'look'")
     keys = browser.eval("Object.keys(localStorage)")
     if f"brackenmoor/{own}/endings" in keys:
         problems.append("the author's story has a record before it reached an ending")
@@ -333,7 +353,7 @@ def main():
         if not problems:
             problems = check(browser, checks, commands)
         if not problems:
-            problems = resume(browser)
+            problems = resume(browser, commands)
         browser.call("Emulation.setVirtualTimePolicy", policy="advance")
         problems += other_stories(browser, base, story_file)
     finally:
