@@ -332,6 +332,12 @@ bool Window::open(const WindowPlacement& placement, int minWidth, int minHeight,
         windowed_.x = WindowPlacement::WINDOW_CENTERED;
         windowed_.y = WindowPlacement::WINDOW_CENTERED;
     }
+    // SDL's software renderer, drawing straight into the window system's buffer: the game copies
+    // glyphs from one atlas, which needs no OpenGL, and an OpenGL context brings the GL driver
+    // into the process (with Mesa's software rasteriser, LLVM: about 85 MB of 105 MB resident).
+    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     window_ = SDL_CreateWindow(
         title, windowed_.x, windowed_.y, windowed_.width, windowed_.height,
         SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (placement.maximised ? SDL_WINDOW_MAXIMIZED : 0));
