@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The share of a core the window uses while it waits for the player, under Xvfb: at "Press SPACE
-# to continue" with the first line shown whole, then at the input box, SECONDS_EACH seconds each
-# (default 60), from the process's user + system time in /proc/PID/stat.
+# The share of a core the window uses while it waits for the player, under Xvfb, at "Press SPACE
+# to continue" with a line shown whole and at the input box, SECONDS_EACH seconds each (default
+# 60), from the process's user + system time in /proc/PID/stat; and its resident memory. Twice:
+# a new game (an empty history), then a game of 2,000 moves resumed (its history about 10,000
+# entries: the game in progress was made by playing the moves with --terminal, which keeps it).
 # usage: bench/idle_cpu.sh BRACKENMOOR_BINARY STORY_JSON [SECONDS_EACH]
+# The story must have a way east from its start and back west (the shipped one has).
 set -euo pipefail
 binary=$(realpath "$1")
 story=$(realpath "$2")
@@ -16,10 +19,9 @@ cp "$story" "$work/assets/raw.json"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 until [ -s "$work/display" ]; do sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY=":$(head -1 "$work/display")" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
 cd "$work"
-SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
-game_pid=$!
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
 # measure NAME: the share of a core over the next $seconds seconds.
@@ -29,15 +31,41 @@ measure() {
   sleep "$seconds"
   after=$(cpu_ticks)
   awk -v d=$((after - before)) -v t="$ticks" -v s="$seconds" -v n="$1" \
-    'BEGIN { printf "%-28s %.2f %% of a core (%d ticks in %d s)\n", n, 100 * d / t / s, d, s }'
+    'BEGIN { printf "  %-26s %.2f %% of a core (%d ticks in %d s)\n", n, 100 * d / t / s, d, s }'
 }
-until window=$(xdotool search --name '^Brackenmoor$' 2>/dev/null | head -1) && [ -n "$window" ]; do sleep 0.2; done
+start_window() {
+  SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
+  game_pid=$!
+  until window=$(xdotool search --name '^Brackenmoor$' 2>/dev/null | head -1) && [ -n "$window" ]; do sleep 0.2; done
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+stop_window() {
+  echo "  resident memory: $(awk '/VmRSS/ {printf "%.1f MiB", $2 / 1024}' "/proc/$game_pid/status")"
+  grep 'frames drawn' "$work/game.log" | tail -1 | sed 's/^.*frames/  last report: frames/'
+  kill "$game_pid"
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=""
+}
+
+echo "new game, empty history:"
+start_window
 sleep 10  # the first line's reveal ends
 measure "Press SPACE to continue"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool keydown space
 sleep 15  # held through the narration to the input box
 xdotool keyup space
 sleep 2
 measure "input box"
-grep 'frames drawn' "$work/game.log" | tail -3
+stop_window
+
+for _ in $(seq 1000); do printf 'east\nwest\n'; done | "$binary" --terminal --new > /dev/null 2>&1
+echo "a game of 2,000 moves resumed:"
+start_window
+sleep 10  # resumed at the input box
+grep -o 'Replayed [0-9]* lines' "$work/game.log" | sed 's/^/  /'
+measure "input box"
+xdotool type --delay 50 east
+xdotool key Return
+sleep 10  # the first line of the new place is revealed
+measure "Press SPACE to continue"
+stop_window
