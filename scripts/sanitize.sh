@@ -13,7 +13,8 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 # Linked into each program, the two runtimes share one set of options, so UBSan's reports also go
 # to the report folder (with g++'s shared runtimes they go to standard error whatever the options
 # say, and a test that discards it would lose them).
-link_flags="$flags -static-libasan -static-libubsan"
+# -rdynamic: the program exports the sanitizers' runtime to the window's shared object it loads.
+link_flags="$flags -static-libasan -static-libubsan -rdynamic"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
