@@ -13,12 +13,15 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 # Linked into each program, the two runtimes share one set of options, so UBSan's reports also go
 # to the report folder (with g++'s shared runtimes they go to standard error whatever the options
 # say, and a test that discards it would lose them).
-# -rdynamic: the program exports the sanitizers' runtime to the window's shared object it loads.
+# -rdynamic: the program exports the sanitizers' runtime to the window's shared object it loads;
+# the shared object links none of its own (-static-lib* names none for a shared object).
 link_flags="$flags -static-libasan -static-libubsan -rdynamic"
+module_link_flags="-static-libasan -static-libubsan"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" >/dev/null
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$module_link_flags" >/dev/null
 
 # SDL's window mode starts libdbus, which keeps a buffer until the process ends (the window test
 # reports 1032 bytes "leaked" inside libdbus-1 otherwise). That is the library's, not the game's.
