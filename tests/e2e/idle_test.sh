@@ -16,6 +16,7 @@ game_pid=""
 xvfb_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
+. "$(dirname "$0")/xvfb.sh"
 export XDG_STATE_HOME="$work/state"  # the game in progress, never in the user's own state folder
 cp "$fixtures/story.json" "$work/assets/raw.json"
 printf '{\n    "FREE": false,\n    "STAY": false\n}\n' > "$work/assets/save.json"
@@ -25,21 +26,8 @@ fail() {
   if [ -f "$work/game.log" ]; then echo "--- last log lines"; tail -20 "$work/game.log"; fi
   exit 1
 }
-wait_for() {
-  local step=$1
-  shift
-  local deadline=$((SECONDS + step_timeout))
-  until "$@"; do
-    if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then fail "$step (the game has exited)"; fi
-    [ "$SECONDS" -lt "$deadline" ] || fail "$step (waited ${step_timeout} s)"
-    sleep 0.2
-  done
-}
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for "the virtual X server did not start" test -s "$work/display"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 cd "$work"
 SDL_VIDEODRIVER=x11 XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" "$binary" > "$work/game.log" 2>&1 &
 game_pid=$!

@@ -17,6 +17,7 @@ game_pid=""
 xvfb_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
+. "$(dirname "$0")/xvfb.sh"
 # The game in progress is kept here, never in the user's own state folder.
 export XDG_STATE_HOME="$work/state"
 # The fixture story, with a reply (its words in magenta) to a line that picks no option of a choice.
@@ -33,25 +34,7 @@ fail() {
   exit 1
 }
 
-# wait_for STEP COMMAND...: runs COMMAND until it succeeds; fails naming STEP after the timeout,
-# or at once when the game has exited.
-wait_for() {
-  local step=$1
-  shift
-  local deadline=$((SECONDS + step_timeout))
-  until "$@"; do
-    if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then fail "$step (the game has exited)"; fi
-    [ "$SECONDS" -lt "$deadline" ] || fail "$step (waited ${step_timeout} s)"
-    sleep 0.1
-  done
-}
-
-# The virtual X server picks a free display itself and names it once it accepts connections, so
-# a server another test or user left running is never used by mistake.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for "the virtual X server did not start" test -s "$work/display"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 cd "$work"
 # The settings file (text size, window size and place), the command history and the game in
