@@ -21,7 +21,7 @@ namespace {
 bool validUtf8(std::string_view text) {
     int bytes = 1;
     for (std::size_t i = 0; i < text.size(); i += static_cast<std::size_t>(bytes)) {
-        if (decodeCodepoint(text, i, bytes) == '?' && text[i] != '?') return false;
+        if (decodeUtf8(text, i, bytes) < 0) return false;
     }
     return true;
 }
