@@ -1,6 +1,7 @@
 # Installing the game and packaging it as a .deb.
 #
-#   <prefix>/bin/brackenmoor
+#   <prefix>/bin/brackenmoor                         the text modes; hands the others over to
+#   <prefix>/lib/brackenmoor/brackenmoor-full        the window, the terminal's prompt, the map
 #   <prefix>/lib/brackenmoor/brackenmoor-window.so   the window, loaded only when one opens
 #   <prefix>/share/brackenmoor/        raw.json, a fresh save.json (every ending unreached), fonts/
 #   <prefix>/share/applications/brackenmoor.desktop
@@ -8,7 +9,7 @@
 #   <prefix>/share/man/man6/brackenmoor.6.gz
 #   <prefix>/share/doc/brackenmoor/    copyright (the game's and the font's licences), README.md
 #
-# The game finds its story at <its folder>/../share/brackenmoor and its window at
+# The game finds its story at <its folder>/../share/brackenmoor and its full program and window at
 # <its folder>/../lib/brackenmoor, so share/ and lib/ must stay beside bin/.
 include(GNUInstallDirs)
 
@@ -58,6 +59,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/src/platform/fonts/LICENSE-DejaVu.txt)
 
 install(TARGETS brackenmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS brackenmoor-full RUNTIME DESTINATION lib/brackenmoor)
 install(TARGETS brackenmoor-window LIBRARY DESTINATION lib/brackenmoor)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/raw.json ${FRESH_SAVE} DESTINATION ${CMAKE_INSTALL_DATADIR}/brackenmoor)
 if(EXISTS ${CMAKE_SOURCE_DIR}/assets/fonts)

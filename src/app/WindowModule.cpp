@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/FullProgram.h"
+
 namespace {
 
 constexpr const char* MODULE_NAME = "brackenmoor-window.so";
@@ -26,15 +28,9 @@ bool displayNamed(std::string& error) {
 }
 
 bool WindowModule::load(std::string& error) {
+    const auto candidates = privateFileCandidates(MODULE_NAME, error);
+    if (candidates.empty()) return false;
     std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        error = "cannot find the program's own folder: " + ec.message();
-        return false;
-    }
-    const std::filesystem::path folder = program.parent_path();
-    const std::vector<std::filesystem::path> candidates = {
-        folder / MODULE_NAME, folder.parent_path() / "lib" / "brackenmoor" / MODULE_NAME};
     for (const auto& candidate : candidates) {
         if (!std::filesystem::exists(candidate, ec)) continue;
         void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

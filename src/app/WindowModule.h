@@ -2,7 +2,10 @@
 // is to open: the text modes never load SDL, its font library or the display's libraries.
 #pragma once
 
+#include <spdlog/spdlog.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,9 +16,10 @@
 extern "C" {
 // Starts the display; false with `error` when there is none the player could see.
 using StartDisplayEntry = bool (*)(std::string& error);
-// Plays the story in the window (see runWindow); returns the process exit status.
+// Plays the story in the window (see runWindow), logging to `log`; returns the process exit
+// status. The shared object has a log library of its own: it takes the program's logger.
 using RunWindowEntry = int (*)(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-                               ProgressStart how, bool watch);
+                               ProgressStart how, bool watch, std::shared_ptr<spdlog::logger> log);
 }
 inline constexpr const char* START_DISPLAY_ENTRY = "brackenmoorStartDisplay";
 inline constexpr const char* RUN_WINDOW_ENTRY = "brackenmoorRunWindow";
@@ -33,7 +37,7 @@ class WindowModule {
     bool startDisplay(std::string& error) const { return startDisplay_(error); }
     int run(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console, ProgressStart how,
             bool watch) const {
-        return runWindow_(files, seed, console, how, watch);
+        return runWindow_(files, seed, console, how, watch, spdlog::default_logger());
     }
 
    private:

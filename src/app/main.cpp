@@ -16,10 +16,14 @@
 #include "app/Headless.h"
 #include "app/LogSetup.h"
 #include "app/StoryLocation.h"
+#include "content/ContentLoader.h"
+#ifdef BRACKENMOOR_TEXT_MODES_ONLY
+#include "app/FullProgram.h"
+#else
 #include "app/StoryMap.h"
 #include "app/TerminalMode.h"
 #include "app/WindowModule.h"
-#include "content/ContentLoader.h"
+#endif
 
 namespace {
 
@@ -149,7 +153,11 @@ int main(int argc, char** argv) {
             const std::string out = argv[++i];
             std::optional<std::string> file;
             if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
+#ifdef BRACKENMOOR_TEXT_MODES_ONLY
+            return runFullProgram(argv);
+#else
             return runMap(out, file, argv[0]);
+#endif
         } else if (option == "--terminal") {
             terminal = true;
         } else if (option == "--screen") {
@@ -199,6 +207,12 @@ int main(int argc, char** argv) {
         return usageError("--window cannot go with --terminal or --script");
     if (reveal && !terminal) return usageError("--reveal works only with --terminal");
     if (watch && script) return usageError("--watch works only in the window or with --terminal");
+    const bool keyboardInput = isatty(STDIN_FILENO) != 0;
+#ifdef BRACKENMOOR_TEXT_MODES_ONLY
+    // The window and the terminal's prompt are the full program's.
+    if ((!terminal && !script) || (terminal && keyboardInput && isatty(STDOUT_FILENO) != 0))
+        return runFullProgram(argv);
+#endif
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
@@ -217,7 +231,7 @@ int main(int argc, char** argv) {
     // window and --terminal keep the game in progress.
     const StoryFiles files = script ? *found : withProgressKept(*found);
     const ProgressStart progressStart = newGame ? ProgressStart::NEW_GAME : ProgressStart::RESUME;
-    const bool keyboardInput = isatty(STDIN_FILENO) != 0;
+#ifndef BRACKENMOOR_TEXT_MODES_ONLY
     // The window's shared object, and with it SDL, is loaded only when a window may open: with
     // a display named, or when the window is insisted on (it then reports what is missing).
     WindowModule window;
@@ -241,6 +255,9 @@ int main(int argc, char** argv) {
             terminal = true;
         }
     }
+#else
+    const std::string noDisplay;
+#endif
 
     std::string logError;
     if (logFile && !logToFile(*logFile, false, logError)) {
@@ -248,8 +265,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     LogLineStream consoleToLog;  // with --log, the console lines go into the log file too
+#ifndef BRACKENMOOR_TEXT_MODES_ONLY
     if (!terminal && !script)
         return window.run(files, seed, logFile ? Console(consoleToLog) : Console(), progressStart, watch);
+#endif
 
     // Without a window the story owns standard output: the log and the engine's own console
     // lines go to standard error, or, when that is the player's screen too, to the log file. A
@@ -265,6 +284,7 @@ int main(int argc, char** argv) {
         colourChoice == ColourChoice::ALWAYS ||
         (colourChoice == ColourChoice::AUTO && terminal && isatty(STDOUT_FILENO) != 0 && !noColourAsked());
     if (!noDisplay.empty()) SPDLOG_INFO("No window: {}; playing in the terminal.", noDisplay);
+#ifndef BRACKENMOOR_TEXT_MODES_ONLY
     // A player at a terminal gets the prompt and line editing; with the story going to a file or
     // a pipe, the transcript form is what is wanted.
     if (terminal && keyboardInput && isatty(STDOUT_FILENO) != 0) {
@@ -276,6 +296,7 @@ int main(int argc, char** argv) {
         options.progressStart = progressStart;
         return runTerminal(files, options, console);
     }
+#endif
     HeadlessOptions options;
     options.screenOnly = screen;
     options.colour = colour;

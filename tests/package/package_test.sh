@@ -22,7 +22,8 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 game=$root/usr/bin/brackenmoor
-for file in usr/bin/brackenmoor usr/lib/brackenmoor/brackenmoor-window.so usr/share/brackenmoor/raw.json usr/share/brackenmoor/save.json \
+for file in usr/bin/brackenmoor usr/lib/brackenmoor/brackenmoor-full usr/lib/brackenmoor/brackenmoor-window.so \
+    usr/share/brackenmoor/raw.json usr/share/brackenmoor/save.json \
     usr/share/applications/brackenmoor.desktop usr/share/icons/hicolor/scalable/apps/brackenmoor.svg \
     usr/share/icons/hicolor/48x48/apps/brackenmoor.png usr/share/icons/hicolor/256x256/apps/brackenmoor.png \
     usr/share/man/man6/brackenmoor.6.gz usr/share/doc/brackenmoor/copyright; do
@@ -73,8 +74,9 @@ play home -u XDG_DATA_HOME HOME="$work/home"
 (cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" "$game" --window > /dev/null 2> "$work/window.err")
 grep -q "cannot start the display: no display" "$work/window.err" || fail "the installed window: $(cat "$work/window.err")"
 
-# --map works from the installation too (Graphviz's plugins come with the libraries).
-(cd "$work/elsewhere" && "$game" --map "$work/map.svg") || fail "--map from the installed game"
+# --map works from the installation too (Graphviz's plugins come with the libraries), also when
+# the game is started through PATH: the full program it hands the map to finds the same story.
+(cd "$work/elsewhere" && PATH="$root/usr/bin:$PATH" brackenmoor --map "$work/map.svg") || fail "--map from the installed game"
 grep -q "The beacon" "$work/map.svg" 2>/dev/null || fail "the installed game's map lacks 'The beacon'"
 
 [ $failures -eq 0 ] && echo "ok: package"
