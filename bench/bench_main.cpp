@@ -216,7 +216,7 @@ void BM_ResumeToFirstFrame(benchmark::State& state) {
     StoryFiles files = StoryFiles::inFolder(scratch().path() / "assets");
     files.progress = scratch().path() / "state" / "progress.json";
     GameProgress progress{storyHashOf(files.content), 5, {}};
-    for (int i = 0; i < state.range(0); ++i) progress.lines.emplace_back(PLAY_LOOP[i % 20]);
+    for (int i = 0; i < state.range(0); ++i) progress.lines.push_back(PLAY_LOOP[i % 20]);
     writeProgress(files.progress, progress, files.content);
     platform::OffscreenCanvas picture(800, 600);
     platform::Font* font = testFont();

@@ -51,7 +51,7 @@ json stateOf(const Game& game, std::size_t leaveOutOfActionLog = 0) {
     state["choicePending"] = game.awaitingInputForForcedBranchingDialogue;
     state["choices"] = game.viableForcedBranchingChoicesByID;
     state["placesEntered"] = game.placesEntered;
-    state["lines"] = game.enteredLines;
+    state["lines"] = game.enteredLines.toVector();
     state["seed"] = game.random.seed();
     RandomSource next = game.random;  // the draws still to come
     for (int i = 0; i < 4; ++i) state["nextDraws"].push_back(next.randomInt(0, 1000000000));
@@ -185,6 +185,24 @@ TEST_F(ProgressTest, LinesThatAreNotUtf8AreKeptExactly) {
     played(start(), lines);
     EXPECT_EQ(progressFile()["lines"], json::parse(R"(["look", [105, 32, 255], [195, 40], "talk"])"));
     EXPECT_EQ(stateOf(*start(), 1), stateOf(*uninterrupted));
+}
+
+// The game keeps its lines packed in one string: every byte of every line comes back, whatever
+// the line holds, also after lines are taken back.
+TEST(LineList, KeepsEveryLineExactlyThroughTakingBack) {
+    const std::vector<std::string> lines{"look", "", "a\nb", "i \xff", std::string("\0x", 2), "", "talk"};
+    LineList list;
+    for (const auto& line : lines) list.push_back(line);
+    for (std::size_t kept = lines.size(); kept > 0; --kept) {
+        const std::vector<std::string> expected(lines.begin(),
+                                                lines.begin() + static_cast<std::ptrdiff_t>(kept));
+        EXPECT_EQ(list.toVector(), expected);
+        EXPECT_EQ(list.back(), lines[kept - 1]);
+        list.pop_back();
+    }
+    EXPECT_TRUE(list.empty());
+    list.push_back("again");
+    EXPECT_EQ(list.toVector(), std::vector<std::string>{"again"});
 }
 
 TEST_F(ProgressTest, ReplayWritesNeitherTheProgressNorTheEndingsRecord) {
@@ -351,7 +369,7 @@ TEST_F(ProgressTest, RestartAsksFirstAndKeepsTheEndingsRecord) {
               "Please answer y or n. Start again from the beginning? (y/n)");
     play(game, {"n"});
     EXPECT_EQ(texts(game->playerActionLog()).back(), "Play goes on.");
-    EXPECT_EQ(game->enteredLines, (std::vector<std::string>{"north", "east", "a", "look"}))
+    EXPECT_EQ(game->enteredLines.toVector(), (std::vector<std::string>{"north", "east", "a", "look"}))
         << "restart and its answers are no part of the game";
     const Game* before = game.get();
     play(game, {"restart", "yes"});
@@ -373,7 +391,7 @@ TEST_F(ProgressTest, AStoryThatUsesTheWordsKeepsItsMeaning) {
     writeStory(story);
     auto game = played(start(), {"undo"});
     EXPECT_EQ(texts(game->playerActionLog()).back(), "Drips fall from the roof.");
-    EXPECT_EQ(game->enteredLines, std::vector<std::string>{"undo"});
+    EXPECT_EQ(game->enteredLines.toVector(), std::vector<std::string>{"undo"});
     play(game, {"help"});
     const auto help = texts(game->playerActionLog());
     EXPECT_EQ(std::count(help.begin(), help.end(), "UNDO:"), 0);
@@ -385,7 +403,7 @@ TEST_F(ProgressTest, AStoryThatUsesTheWordsKeepsItsMeaning) {
     std::filesystem::remove_all(dir.path() / "state");
     game = played(start(), {"restart", "look"});
     EXPECT_FALSE(game->restartQuestionPending);
-    EXPECT_EQ(game->enteredLines, (std::vector<std::string>{"restart", "look"}));
+    EXPECT_EQ(game->enteredLines.toVector(), (std::vector<std::string>{"restart", "look"}));
     EXPECT_EQ(texts(start()->playerActionLog()).back(),
               "Play resumed where you left off. Start the game with --new to begin again.");
 }

@@ -19,6 +19,7 @@
 #include "util/CommandParser.h"
 #include "util/Console.h"
 #include "util/DynamicString.h"
+#include "util/LineList.h"
 
 // The location every game starts in, whatever the story's "gameStartLocation" says.
 inline constexpr const char* START_LOCATION_ID = "CAVE_SPAWN_POINT";
@@ -93,7 +94,7 @@ class Game {
 
     // The game in progress: the lines entered since it began (the engine's own undo and restart
     // and the answer to restart's question excepted). With the seed of `random` they replay it.
-    std::vector<std::string> enteredLines;
+    LineList enteredLines;
     std::string storyHash;  // the fingerprint of the story's bytes the progress file names
     // While a game is replayed it writes nothing: neither the progress file nor the endings record.
     bool replaying = false;

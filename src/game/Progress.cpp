@@ -113,7 +113,7 @@ ProgressRead readProgress(const std::filesystem::path& file) {
 
 json progressToJSON(const GameProgress& progress, const std::filesystem::path& storyPath) {
     json lines = json::array();
-    for (const auto& line : progress.lines) lines.push_back(lineToJSON(line));
+    for (const auto line : progress.lines) lines.push_back(lineToJSON(std::string(line)));
     return {
         {"story", validUtf8(storyPath.string()) ? json(storyPath.string()) : lineToJSON(storyPath.string())},
         {"storyHash", progress.storyHash},

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "util/LineList.h"
+
 class Game;
 
 struct GameProgress {
     std::string storyHash;
     std::uint32_t seed = 0;
-    std::vector<std::string> lines;
+    LineList lines;
 };
 
 // The progress file of the story at `contentPath` inside the state folder `stateDir`: one folder

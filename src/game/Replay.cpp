@@ -80,14 +80,14 @@ void playLine(Game& game, const std::string& line, const FrameObserver& afterFra
 }
 
 std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
-                                 const std::vector<std::string>& lines) {
+                                 const LineList& lines) {
     auto game = startNewGame(files, console, seed);
     {
         const QuietLogWhileReplaying quiet;
         game->replaying = true;
         game->console = Console::discard();  // the location look-ups were shown when they were played
         runUntilAwaitingInput(*game);
-        for (const auto& line : lines) playLine(*game, line);
+        for (const auto line : lines) playLine(*game, std::string(line));
         game->console = console;
         game->replaying = false;
         // A line that was no part of the game (an undo put into the file by hand) asks nothing now.
@@ -105,8 +105,8 @@ std::unique_ptr<Game> answerOwnerRequest(Game& game) {
             return nullptr;
         case OwnerRequest::UNDO: {
             if (game.enteredLines.empty()) return nullptr;
-            std::vector<std::string> lines = game.enteredLines;
-            const std::string takenBack = lines.back();
+            LineList lines = game.enteredLines;
+            const std::string takenBack(lines.back());
             lines.pop_back();
             SPDLOG_INFO("Undo: taking back \"{}\".", takenBack);
             auto replayed = replayGame(game.files, game.console, game.random.seed(), lines);

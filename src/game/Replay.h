@@ -27,7 +27,7 @@ void playLine(Game& game, const std::string& line, const FrameObserver& afterFra
 // into it with its narration run to completion; nothing is written meanwhile (neither the
 // progress file nor the endings record). Content errors throw as in initGame.
 std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
-                                 const std::vector<std::string>& lines);
+                                 const LineList& lines);
 
 // Carries out what the game asked of its owner (OwnerRequest): undo replays it with its last line
 // taken back; restart starts a new game with a new seed. The endings record stays as it is on
