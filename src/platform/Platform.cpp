@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "util/Utf8.h"
@@ -27,6 +28,10 @@ bool initialise(bool withVideo, std::string& error) {
             error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             return false;
         }
+        // Window managers and docks match a window to its menu entry (brackenmoor.desktop) by its
+        // class, which would otherwise be the name of the program file that opened it.
+        setenv("SDL_VIDEO_X11_WMCLASS", "brackenmoor", 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", "brackenmoor", 0);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = SDL_GetError();
             return false;

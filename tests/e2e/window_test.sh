@@ -140,6 +140,9 @@ wait_for "no window titled Brackenmoor" find_window
 wait_for "the green prompt is not at the bottom left" shows start "${prompt[@]}" -gt 20
 [ "$(count_colour start 5 5 10 10 'rgb(245,245,245)')" -eq 100 ] || fail "background colour"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
+# The window's class names the menu entry (brackenmoor.desktop), not the program file that opened
+# it, so a dock shows the game's icon for it.
+xdotool search --classname '^brackenmoor$' 2>/dev/null | grep -qx "$window" || fail "the window's class is not brackenmoor"
 
 narrate narrated
 wait_for "narrated: the coloured word is not drawn" shows narrated 30 30 400 22 'rgb(170,34,34)' -gt 4
