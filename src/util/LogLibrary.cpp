@@ -46,7 +46,8 @@ template void vformat_to(buffer<char>&, string_view, basic_format_args<FMT_BUFFE
 FMT_END_NAMESPACE
 
 // The log library's sinks the game and its tests use, with and without a lock.
-template spdlog::logger::logger(std::string name, sinks_init_list::iterator begin, sinks_init_list::iterator end);
+template spdlog::logger::logger(std::string name, sinks_init_list::iterator begin,
+                                sinks_init_list::iterator end);
 template class spdlog::sinks::base_sink<std::mutex>;
 template class spdlog::sinks::base_sink<spdlog::details::null_mutex>;
 template class spdlog::sinks::ansicolor_sink<spdlog::details::console_mutex>;
