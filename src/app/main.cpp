@@ -1,4 +1,6 @@
-// Entry point: reads the options, finds the assets and starts the chosen mode.
+// Entry point: reads the options, finds the assets and starts the chosen mode. Built twice: as
+// brackenmoor-full, with every mode, and with BRACKENMOOR_TEXT_MODES_ONLY as brackenmoor, which
+// plays the text modes itself and runs brackenmoor-full in its place for the others.
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
