@@ -2,6 +2,7 @@
 // in-memory file system, stepped one frame at a time by the page, and what the page shows,
 // handed over as JSON. The page owns the session object; nothing here is process-wide.
 #include <emscripten/bind.h>
+#include <spdlog/sinks/sink.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdint>
