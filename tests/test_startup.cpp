@@ -12,7 +12,7 @@ namespace {
 
 struct BrokenCase {
     const char* name;
-    std::string content;  // raw file text; empty means no file at all
+    std::string content;  // raw file text; empty means no file at all, "/" a folder in its place
     std::string message;  // after "<dir>/assets/raw.json: "
 };
 
@@ -27,7 +27,8 @@ TEST(Startup, UnusableContentIsReportedWithItsPlace) {
     json badFlag = story;
     badFlag["globalFlags"]["LAMP_LIT"] = 1;
     const std::vector<BrokenCase> cases{
-        {"missing file", "", "cannot open the content file"},
+        {"missing file", "", "cannot open the content file: No such file or directory"},
+        {"a folder", "/", "cannot open the content file: it is a folder"},
         {"not JSON", "{\"a\": ",
          "not valid JSON: parse error at line 1, column 7: syntax error while parsing value - unexpected end "
          "of input; expected '[', '{', or a literal"},
@@ -46,7 +47,11 @@ TEST(Startup, UnusableContentIsReportedWithItsPlace) {
         TempDir dir;
         const auto assetsDir = dir.path() / "assets";
         std::filesystem::create_directories(assetsDir);
-        if (!c.content.empty()) writeFile(assetsDir / "raw.json", c.content);
+        if (c.content == "/") {
+            std::filesystem::create_directory(assetsDir / "raw.json");
+        } else if (!c.content.empty()) {
+            writeFile(assetsDir / "raw.json", c.content);
+        }
         Game game(StoryFiles::inFolder(assetsDir), Console::discard());
         try {
             initGame(game);

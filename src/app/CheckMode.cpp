@@ -2,9 +2,7 @@
 #include "app/CheckMode.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "content/ContentCheck.h"
@@ -21,15 +19,14 @@ void checkStoryFile(const std::filesystem::path& path, std::vector<std::string>&
         lines.push_back(formatProblem(file.string(), problem));
         problems.push_back(problem);
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report(path, {Severity::ERROR, "", "cannot open the file"});
+    std::string why;
+    const std::optional<std::string> text = readStoryBytes(path, why);
+    if (!text) {
+        report(path, {Severity::ERROR, "", "cannot open the file: " + why});
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string error;
-    std::optional<nlohmann::json> parsed = parseJsonText(text.str(), error);
+    std::optional<nlohmann::json> parsed = parseJsonText(*text, error);
     if (!parsed) {
         report(path, {Severity::ERROR, "", "not valid JSON: " + error});
         return;

@@ -5,9 +5,11 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 #include <type_traits>
 
 #include "content/ContentCheck.h"
@@ -105,15 +107,30 @@ std::string describeContentException(const std::exception& e, const std::filesys
     return fmt::format("{}: {}", contentPath.string(), jsonErrorText(e));
 }
 
-json loadContent(const std::filesystem::path& path) {
+std::optional<std::string> readStoryBytes(const std::filesystem::path& path, std::string& why) {
+    std::error_code ec;
+    // A folder opens for reading but reads as nothing, which would pass for an empty file.
+    if (std::filesystem::is_directory(path, ec)) {
+        why = "it is a folder";
+        return std::nullopt;
+    }
+    errno = 0;
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
-        throw ContentError(fmt::format("{}: cannot open the content file", path.string()));
+        why = errno != 0 ? std::generic_category().message(errno) : "it cannot be opened";
+        return std::nullopt;
     }
     std::ostringstream text;
     text << stream.rdbuf();
+    return std::move(text).str();
+}
+
+json loadContent(const std::filesystem::path& path) {
+    std::string why;
+    const std::optional<std::string> text = readStoryBytes(path, why);
+    if (!text) throw ContentError(fmt::format("{}: cannot open the content file: {}", path.string(), why));
     std::string error;
-    std::optional<json> parsed = parseJsonText(text.str(), error);
+    std::optional<json> parsed = parseJsonText(*text, error);
     if (!parsed) throw ContentError(fmt::format("{}: not valid JSON: {}", path.string(), error));
     json content = std::move(*parsed);
     std::string errors;

@@ -40,6 +40,10 @@ nlohmann::json loadContent(const std::filesystem::path& path);
 // overflow parsing '1e400' at line 3, column 12").
 std::optional<nlohmann::json> parseJsonText(const std::string& text, std::string& error);
 
+// The bytes of the story file at `path`; nothing, with `why` saying what stands in the way (a
+// missing file, no permission, a folder), when it cannot be read.
+std::optional<std::string> readStoryBytes(const std::filesystem::path& path, std::string& why);
+
 // The JSON library's message without its "[json.exception....]" prefix.
 std::string jsonErrorText(const std::exception& e);
 
