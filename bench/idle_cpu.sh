@@ -16,10 +16,13 @@ xvfb_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
 cp "$story" "$work/assets/raw.json"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-until [ -s "$work/display" ]; do sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+# The end-to-end tests' virtual X server (start_xvfb sets DISPLAY).
+step_timeout=30
+fail() { echo "$0: $*" >&2; exit 1; }
+# shellcheck source=../tests/e2e/xvfb.sh
+source "$(dirname "$0")/../tests/e2e/xvfb.sh"
+start_xvfb
+export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
 cd "$work"
 ticks=$(getconf CLK_TCK)
