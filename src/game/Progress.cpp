@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "content/ContentLoader.h"
 #include "game/Game.h"
 #include "util/AtomicFile.h"
 #include "util/Hash.h"
@@ -61,11 +61,9 @@ std::filesystem::path progressFileFor(const std::filesystem::path& stateDir,
 }
 
 std::string storyHashOf(const std::filesystem::path& contentPath) {
-    std::ifstream in(contentPath, std::ios::binary);
-    if (!in) return "";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return "fnv1a64:" + hex64(fnv1a64(bytes.str()));
+    std::string why;
+    const std::optional<std::string> bytes = readStoryBytes(contentPath, why);
+    return bytes ? "fnv1a64:" + hex64(fnv1a64(*bytes)) : "";
 }
 
 ProgressRead readProgress(const std::filesystem::path& file) {
