@@ -14,6 +14,7 @@
 #include "game/Game.h"
 #include "game/Progress.h"
 #include "game/Replay.h"
+#include "game/Session.h"
 #include "screen/FrameLoop.h"
 
 namespace {
@@ -66,7 +67,8 @@ FrameInput spaceHeld() {
 
 void BM_FrameWithHistory(benchmark::State& state) {
     quietLog();
-    const auto game = benchGame();
+    Session session(benchGame());
+    Game* const game = &session.game();
     applyGameStyle();
     Screen screen;
     screen.font = testFont();
@@ -80,9 +82,9 @@ void BM_FrameWithHistory(benchmark::State& state) {
     // Reveal the narration and follow the text to the bottom, as in play.
     FrameInput first = spaceHeld();
     first.windowSize = {static_cast<float>(width), static_cast<float>(height)};
-    runFrame(*game, screen, first, &picture.canvas());
-    for (int i = 0; i < 200; ++i) runFrame(*game, screen, spaceHeld(), &picture.canvas());
-    for (auto _ : state) runFrame(*game, screen, FrameInput{}, &picture.canvas());
+    runFrame(session, screen, first, &picture.canvas());
+    for (int i = 0; i < 200; ++i) runFrame(session, screen, spaceHeld(), &picture.canvas());
+    for (auto _ : state) runFrame(session, screen, FrameInput{}, &picture.canvas());
     state.counters["resident_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
 }
 // Second argument: 1 keeps each entry's layout between frames (the game), 0 lays out and draws
@@ -105,7 +107,8 @@ BENCHMARK(BM_FrameWithHistory)
 // without drawing.
 void BM_IdleFrameWhileReading(benchmark::State& state) {
     quietLog();
-    const auto game = benchGame();
+    Session session(benchGame());
+    Game* const game = &session.game();
     Screen screen;
     screen.font = testFont();
     platform::OffscreenCanvas picture(800, 600);
@@ -113,7 +116,7 @@ void BM_IdleFrameWhileReading(benchmark::State& state) {
     for (int i = 0; i < static_cast<int>(state.range(0)); ++i) game->totalLog.emplace_back(historyText(i));
     // The window's loop: update, then draw unless the picture would be the same.
     auto windowFrame = [&](const FrameInput& input) {
-        updateFrame(*game, screen, input);
+        updateFrame(session, screen, input);
         if (!skipper.wouldLookTheSame(*game, screen, input)) {
             drawFrame(*game, screen, picture.canvas());
             skipper.noteDrawn(*game, screen);
@@ -222,11 +225,11 @@ void BM_ResumeToFirstFrame(benchmark::State& state) {
     platform::Font* font = testFont();
     std::size_t history = 0;
     for (auto _ : state) {
-        const auto game = startOrResumeGame(files, Console::discard(), std::nullopt, ProgressStart::RESUME);
+        Session session(startOrResumeGame(files, Console::discard(), std::nullopt, ProgressStart::RESUME));
         Screen screen;
         screen.font = font;
-        runFrame(*game, screen, FrameInput{}, &picture.canvas());
-        history = game->totalLog.size();
+        runFrame(session, screen, FrameInput{}, &picture.canvas());
+        history = session.game().totalLog.size();
         quietLog();
     }
     state.counters["history_entries"] = static_cast<double>(history);

@@ -11,7 +11,8 @@
 
 #include "content/ContentCheck.h"
 #include "game/Game.h"
-#include "game/Play.h"
+#include "game/SaveFile.h"
+#include "game/Session.h"
 
 namespace {
 
@@ -26,8 +27,12 @@ const std::filesystem::path& folder() {
 
 // One frame of play with the space bar held, entering `line` when `enter`.
 void frame(Game& game, bool enter, const std::string& line) {
-    stepGame(game, enter ? &line : nullptr);
-    advanceNarration(game, true);
+    if (game.shouldSetGameOver) {
+        runGameOverStep(game);
+    } else if (enter) {
+        enterLineInto(game, line);
+    }
+    advanceRevealOneStep(game, true);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/InputHandling.h"
 #include "game/MetaCommands.h"
 #include "game/Replay.h"
+#include "game/Session.h"
 #include "screen/FrameLoop.h"
 
 using nlohmann::json;
@@ -63,7 +64,7 @@ class FrameTest : public testing::Test {
         applyGameStyle();
     }
     void SetUp() override {
-        game = startGame(dir, loadFixture("story.json"));
+        play(startGame(dir, loadFixture("story.json")));
         screen.font = builtIn;
         screen.fontAtSize = [](int size) { return testFont(size); };
     }
@@ -105,7 +106,20 @@ class FrameTest : public testing::Test {
         input.windowSize = {width, height};
         frame(input);
     }
-    void frame(const FrameInput& input = {}) { runFrame(*game, screen, input, canvas); }
+    // Plays `started` from now on.
+    void play(std::unique_ptr<Game> started) {
+        session = std::make_unique<Session>(std::move(started));
+        game = &session->game();
+    }
+    void frame(const FrameInput& input = {}) {
+        runFrame(*session, screen, input, canvas);
+        game = &session->game();
+    }
+    // The update half of a frame alone.
+    void update(const FrameInput& input) {
+        updateFrame(*session, screen, input);
+        game = &session->game();
+    }
     void frames(int n, bool space = false) {
         for (int i = 0; i < n; ++i) frame(keys({}, space));
     }
@@ -118,7 +132,8 @@ class FrameTest : public testing::Test {
     int revealCounter() const { return game->textAnimFrameCounter; }
     static platform::Font* builtIn;
     TempDir dir;
-    std::unique_ptr<Game> game;
+    std::unique_ptr<Session> session;
+    Game* game = nullptr;  // the session's game
     Screen screen;
     platform::Canvas* canvas = nullptr;
 };
@@ -469,7 +484,7 @@ TEST_F(FrameTest, NewTextBelowTheViewComesIntoView) {
                 location["narrative_first_visit"] = lines;
             }
         }
-        game = startGame(dir, story);
+        play(startGame(dir, story));
         screen = Screen();
         screen.font = testFont(24);  // a small window with large text: few lines in view
         screen.fontSize = 24;
@@ -710,7 +725,8 @@ struct SceneWindow {
 // Plays one scene and returns the frames captured along the way.
 std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, SceneWindow window) {
     TempDir dir;
-    const auto game = startGame(dir, loadFixture("story.json"));
+    Session session(startGame(dir, loadFixture("story.json")));
+    Game* const game = &session.game();
     Screen screen;
     screen.font = testFont(window.textSize);
     screen.fontSize = static_cast<float>(window.textSize);
@@ -733,7 +749,7 @@ std::vector<std::vector<std::uint32_t>> playScene(bool keepLayouts, SceneWindow 
     sized.windowSize = {static_cast<float>(window.width), static_cast<float>(window.height)};
     auto frame = [&](FrameInput input = {}) {
         if (input.windowSize.x == 0) input.windowSize = sized.windowSize;
-        runFrame(*game, screen, input, &picture.canvas());
+        runFrame(session, screen, input, &picture.canvas());
     };
     auto narrate = [&] {
         FrameInput space;
@@ -825,18 +841,18 @@ TEST_F(FrameTest, IdleFramesAreRecognisedAndWouldDrawTheSamePicture) {
     platform::OffscreenCanvas picture(800, 600);
     FrameSkipper skipper;
     const FrameInput idle;
-    updateFrame(*game, screen, idle);
+    update(idle);
     EXPECT_FALSE(skipper.wouldLookTheSame(*game, screen, idle)) << "nothing drawn yet";
     for (int i = 0; i < 400; ++i) {
-        updateFrame(*game, screen, spaceHeld());
+        update(spaceHeld());
         drawFrame(*game, screen, picture.canvas());
         skipper.noteDrawn(*game, screen);
     }
-    updateFrame(*game, screen, idle);
+    update(idle);
     drawFrame(*game, screen, picture.canvas());
     skipper.noteDrawn(*game, screen);
     const auto drawn = grab(picture);
-    updateFrame(*game, screen, idle);
+    update(idle);
     ASSERT_TRUE(skipper.wouldLookTheSame(*game, screen, idle));
     drawFrame(*game, screen, picture.canvas());  // drawn anyway: the same picture
     EXPECT_EQ(grab(picture), drawn);
@@ -866,12 +882,12 @@ TEST_F(FrameTest, BothWaitingScreensSleepAndTheRevealDoesNot) {
     };
     ASSERT_GT(game->currentLocation.narrativeInDynamicStrings.size(), 1u)
         << "the fixture starts with two entries";
-    updateFrame(*game, screen, idle);
+    update(idle);
     drawn();
     EXPECT_TRUE(changesByItself(*game, screen)) << "the first entry is being revealed";
     const int firstLength = static_cast<int>(game->currentLocation.narrativeInDynamicStrings[0].text.size());
     while (game->revealedCharacters() < firstLength) {
-        updateFrame(*game, screen, idle);
+        update(idle);
         drawn();
     }
     struct Screenful {
@@ -883,16 +899,16 @@ TEST_F(FrameTest, BothWaitingScreensSleepAndTheRevealDoesNot) {
         if (at.state == AWAITING_USER_INPUT) {
             while (game->currentInputState != AWAITING_USER_INPUT) {
                 const FrameInput space = spaceHeld();
-                updateFrame(*game, screen, space);
+                update(space);
                 drawn(space);
             }
-            updateFrame(*game, screen, idle);
+            update(idle);
             drawn();
         }
         ASSERT_EQ(game->currentInputState, at.state) << at.name;
         const auto shown = grab(picture);
         for (int i = 0; i < 100; ++i) {
-            updateFrame(*game, screen, idle);
+            update(idle);
             ASSERT_TRUE(skipper.wouldLookTheSame(*game, screen, idle)) << at.name << ", idle frame " << i;
             EXPECT_FALSE(changesByItself(*game, screen)) << at.name;
         }
@@ -911,11 +927,11 @@ TEST_F(FrameTest, SkippedFramesWouldHaveShownTheLastDrawnPicture) {
     for (int i = 0; i < 40; ++i) {
         // Each command adds text; once it overflows the panel the view follows it down.
         setBox("look");
-        updateFrame(*game, screen, enterKey());
+        update(enterKey());
         ASSERT_FALSE(skipper.wouldLookTheSame(*game, screen, enterKey()));
         drawFrame(*game, screen, shown.canvas());
         skipper.noteDrawn(*game, screen);
-        updateFrame(*game, screen, idle);
+        update(idle);
         if (skipper.wouldLookTheSame(*game, screen, idle)) {
             ++skips;
             drawFrame(*game, screen, skipped.canvas());
@@ -937,14 +953,16 @@ struct WindowPlay {
         screen.font = font;
     }
     void start() {
-        game = startOrResumeGame(files, Console::discard(), 7, ProgressStart::RESUME);
+        session =
+            std::make_unique<Session>(startOrResumeGame(files, Console::discard(), 7, ProgressStart::RESUME));
+        game = &session->game();
         const platform::Font* font = screen.font;
         screen = Screen();
         screen.font = font;  // a new screen opens on the game's newest text, as the window does
     }
     void frame(const FrameInput& input = {}) {
-        updateFrame(*game, screen, input);
-        replaceGameIfAsked(game, screen, input);
+        updateFrame(*session, screen, input);
+        game = &session->game();
         drawFrame(*game, screen, picture.canvas());
     }
     void narrate() {
@@ -956,7 +974,8 @@ struct WindowPlay {
         narrate();
     }
     StoryFiles files;
-    std::unique_ptr<Game> game;
+    std::unique_ptr<Session> session;
+    Game* game = nullptr;  // the session's game
     Screen screen;
     platform::OffscreenCanvas picture{800, 600};
 };

@@ -6,9 +6,10 @@
 #include "TestSupport.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
-#include "game/Play.h"
 #include "game/Progress.h"
 #include "game/Replay.h"
+#include "game/Session.h"
+#include "game/Transcript.h"
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/ExpGainerComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
@@ -59,7 +60,7 @@ json stateOf(const Game& game, std::size_t leaveOutOfActionLog = 0) {
 }
 
 std::vector<std::string> screenTexts(const Game& game) {
-    return texts(screenEntries(game));
+    return texts(shownText(game));
 }
 
 class ProgressTest : public testing::Test {
@@ -80,18 +81,17 @@ class ProgressTest : public testing::Test {
     std::unique_ptr<Game> start(ProgressStart how = ProgressStart::RESUME,
                                 std::optional<std::uint32_t> seed = 7, bool kept = true) const {
         auto game = startOrResumeGame(files(kept), Console::discard(), seed, how);
-        runUntilAwaitingInput(*game);
+        revealUntilAwaitingInput(*game);
         return game;
     }
     // Enters lines as a player would, carrying out undo and restart as the window does.
     static void play(std::unique_ptr<Game>& game, const std::vector<std::string>& lines) {
+        Session session(std::move(game));
         for (const auto& line : lines) {
-            playLine(*game, line);
-            if (auto replacement = answerOwnerRequest(*game)) {
-                game = std::move(replacement);
-                runUntilAwaitingInput(*game);
-            }
+            session.playLine(line);
+            session.finishNarration();
         }
+        game = session.takeGame();
     }
     static std::unique_ptr<Game> played(std::unique_ptr<Game> game, const std::vector<std::string>& lines) {
         play(game, lines);

@@ -15,9 +15,10 @@
 
 #include "content/ContentLoader.h"
 #include "game/Game.h"
-#include "game/Play.h"
 #include "game/Progress.h"
 #include "game/Replay.h"
+#include "game/Session.h"
+#include "game/Transcript.h"
 #include "screen/InputBox.h"
 #include "util/DynamicString.h"
 
@@ -95,37 +96,36 @@ class WebSession {
         std::optional<std::uint32_t> chosen;
         if (seed >= 0) chosen = static_cast<std::uint32_t>(seed);
         try {
-            game_ = startOrResumeGame(files, Console::discard(), chosen, ProgressStart::RESUME);
+            session_ = std::make_unique<Session>(
+                startOrResumeGame(files, Console::discard(), chosen, ProgressStart::RESUME));
         } catch (const std::exception& e) {
-            game_.reset();
+            session_.reset();
             return describeContentException(e, files.content);
         }
         return {};
     }
 
-    // One frame of the game, as the window runs it: a pending game over (which discards the
-    // line being typed) or, when Enter was pressed, the box's line handed to the game (during
-    // narration too), then the reveal. Returns BOX_CHANGED, RECORD_WRITTEN and LINE_TAKEN bits.
-    int frame(bool enterPressed, bool spaceDown) {
-        if (!game_) return 0;
+    // One step of the session, as the window's frame runs it: a pending game over (which
+    // discards the line being typed) or, when Enter was pressed, the box's line handed to the
+    // game (during narration too), then `seconds` of the reveal (the time since the last step,
+    // also a time the page slept). Returns BOX_CHANGED, RECORD_WRITTEN and LINE_TAKEN bits.
+    int frame(bool enterPressed, bool spaceDown, double seconds) {
+        if (!session_) return 0;
         int result = 0;
         try {
-            if (game_->shouldSetGameOver) {
-                stepGame(*game_, nullptr);
+            if (session_->runPendingGameOver()) {
                 box_.clear();
                 result |= BOX_CHANGED | RECORD_WRITTEN;
             } else if (enterPressed) {
                 const std::string line = box_.line();
-                stepGame(*game_, &line);
                 history_.record(line);
                 box_.clear();
                 result |= BOX_CHANGED | LINE_TAKEN;
-                // Undo and restart put a replayed or a new game in this one's place.
-                if (auto replacement = answerOwnerRequest(*game_)) game_ = std::move(replacement);
+                session_->enterLine(line);
             }
-            advanceNarration(*game_, spaceDown);
+            session_->advance(seconds, spaceDown);
         } catch (const std::exception& e) {
-            SPDLOG_ERROR("{}", describeContentException(e, game_->files.content));
+            SPDLOG_ERROR("{}", describeContentException(e, session_->game().files.content));
         }
         return result;
     }
@@ -135,8 +135,8 @@ class WebSession {
     // the history was emptied since), the narration revealed so far, the action log once the
     // narration is complete, and the state of the input.
     std::string view(int historyKnown, double generationKnown) const {
-        if (!game_) return "null";
-        const Game& game = *game_;
+        if (!session_) return "null";
+        const Game& game = session_->game();
         nlohmann::json out;
         const auto generation = static_cast<double>(game.totalLogGeneration);
         std::size_t from = static_cast<std::size_t>(std::max(historyKnown, 0));
@@ -148,15 +148,16 @@ class WebSession {
             history.push_back(runsOf(game.totalLog[i], std::string::npos));
         out["history"] = std::move(history);
 
+        // The entries after the history, the one being revealed as far as it is shown.
         nlohmann::json tail = nlohmann::json::array();
-        for (const DynamicString* entry : entriesAfterHistory(game))
-            tail.push_back(runsOf(*entry, std::string::npos));
-        // The entry being revealed, as far as it is shown.
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        const auto index = game.currentLocation.currentAnimatedStringIndex;
-        const auto shown = static_cast<std::size_t>(std::max(game.revealedCharacters(), 0));
-        const bool revealing = index < narration.size() && shown < narration[index].text.size();
-        if (revealing) tail.push_back(runsOf(narration[index], shown));
+        const TranscriptView transcript(game);
+        transcript.visit(
+            [&tail](const DynamicString& entry, std::size_t shown, TranscriptPart, std::size_t) {
+                tail.push_back(runsOf(entry, shown));
+                return false;
+            },
+            game.totalLog.size());
+        const bool revealing = transcript.revealing() != nullptr;
         out["tail"] = std::move(tail);
         // The last entry of the narration is still being revealed (the page keeps it from
         // screen readers until it is whole).
@@ -228,7 +229,7 @@ class WebSession {
     static std::string fingerprint(const std::string& path) { return storyHashOf(path); }
 
    private:
-    std::unique_ptr<Game> game_;
+    std::unique_ptr<Session> session_;
     InputBox box_;
     CommandHistory history_;
 };

@@ -7,9 +7,6 @@
 "use strict";
 
 const FRAME_MS = 1000 / 60;
-// Frames run at most at once after the page was away (a hidden tab runs timers seldom): the
-// reveal goes on where it was instead of jumping ahead.
-const MAX_CATCH_UP_FRAMES = 4;
 // How long the box's border shows that something typed or pasted did not fit: 15 frames.
 const REFUSED_FLASH_MS = 250;
 const STORE_PREFIX = "brackenmoor/";
@@ -84,8 +81,7 @@ class Page {
     this.refusedTimer = 0;
 
     this.running = false;
-    this.lastTime = 0;
-    this.owed = 0;
+    this.lastTime = performance.now();
     this.listen();
   }
 
@@ -215,22 +211,22 @@ class Page {
     this.refusedTimer = setTimeout(() => this.line.classList.remove("refused"), REFUSED_FLASH_MS);
   }
 
-  // Enter runs a frame at once, so that the keys typed after it go to the next line; the frame
-  // is taken from those the clock owes.
+  // Enter runs a frame at once, so that the keys typed after it go to the next line; the frame's
+  // time is taken from the time the clock owes.
   enter() {
     this.fieldToBox();
     this.wake();
-    this.owed -= FRAME_MS;
-    this.runFrame(true);
+    const now = performance.now();
+    this.runFrame(true, Math.max(0, now - this.lastTime) / 1000);
+    this.lastTime = now;
     this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
   }
 
-  // Runs frames from now on, until nothing on screen can change by itself.
+  // Runs frames from now on, until nothing on screen can change by itself. The time the page
+  // slept still counts: the engine moves the reveal on by it, as the frames would have.
   wake() {
     if (this.running) return;
     this.running = true;
-    this.lastTime = performance.now();
-    this.owed = 0;
     this.schedule();
   }
 
@@ -241,16 +237,10 @@ class Page {
   }
 
   tick(now) {
-    this.owed += Math.max(0, now - this.lastTime);
+    // The engine takes the time as it passed and moves the reveal on at its own rate.
+    this.runFrame(false, Math.max(0, now - this.lastTime) / 1000);
     this.lastTime = now;
-    let frames = Math.floor(this.owed / FRAME_MS);
-    this.owed -= frames * FRAME_MS;
-    if (frames > MAX_CATCH_UP_FRAMES) {
-      frames = MAX_CATCH_UP_FRAMES;
-      this.owed = 0;
-    }
-    for (let i = 0; i < frames; ++i) this.runFrame(false);
-    if (frames > 0) this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
+    this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
     const held = this.spaceKeyHeld || this.pointerHeld || this.spacePressed;
     if (this.moving || held) {
       this.schedule();
@@ -259,10 +249,10 @@ class Page {
     }
   }
 
-  runFrame(enter) {
+  runFrame(enter, seconds) {
     const spaceDown = this.spaceKeyHeld || this.pointerHeld || this.spacePressed;
     this.spacePressed = false;
-    const result = this.session.frame(enter, spaceDown);
+    const result = this.session.frame(enter, spaceDown, seconds);
     if (result & this.engine.BOX_CHANGED) this.boxToField();
     if (result & this.engine.LINE_TAKEN) {
       this.lineEntered = true;

@@ -21,27 +21,13 @@
 #include "content/ContentLoader.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
-#include "game/Play.h"
 #include "game/Replay.h"
+#include "game/Session.h"
+#include "game/Transcript.h"
 #include "screen/InputBox.h"
 #include "util/Utf8.h"
 
 namespace {
-
-// Whole narration entries on screen: those before the one being revealed, and that one once it is
-// shown whole.
-std::size_t wholeNarrationEntries(const Game& game) {
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
-    const bool currentShown = index < narration.size() &&
-                              game.revealedCharacters() >= static_cast<int>(narration[index].text.size());
-    return index + (currentShown ? 1 : 0);
-}
-
-// The action log is on screen once the game awaits input.
-bool actionLogShown(const Game& game) {
-    return game.currentInputState == AWAITING_USER_INPUT;
-}
 
 // Story text as it may reach a terminal: no control character but the line feed, only
 // well-formed UTF-8 (anything else shows as U+FFFD).
@@ -116,18 +102,16 @@ class EntryPrinter {
             if (!takeOne(leaving_, key)) printUnlessAhead(entry, key);
         }
         leaving_.clear();  // what left and was not filed (a choice's old narration) is gone
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        for (std::size_t whole = wholeNarrationEntries(game); narrationKeys_.size() < whole;) {
-            const DynamicString& entry = narration[narrationKeys_.size()];
+        const TranscriptView view(game);
+        for (std::size_t whole = view.wholeNarration(); narrationKeys_.size() < whole;) {
+            const DynamicString& entry = view.narration()[narrationKeys_.size()];
             narrationKeys_.push_back(entryKey(entry));
             printUnlessAhead(entry, narrationKeys_.back());
         }
-        if (actionLogShown(game)) {
-            const auto& actionLog = game.playerActionLog();
-            for (std::size_t i = actionLogKeys_.size(); i < actionLog.size(); ++i) {
-                actionLogKeys_.push_back(entryKey(actionLog[i]));
-                printUnlessAhead(actionLog[i], actionLogKeys_.back());
-            }
+        const auto& replies = view.replies();
+        for (std::size_t i = actionLogKeys_.size(); i < replies.size(); ++i) {
+            actionLogKeys_.push_back(entryKey(replies[i]));
+            printUnlessAhead(replies[i], actionLogKeys_.back());
         }
         out_.flush();
     }
@@ -171,11 +155,11 @@ class EntryPrinter {
         silent_ = true;
         update(game);
         silent_ = false;
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        if (actionLogShown(game) && !game.playerActionLog().empty()) {
-            print(game.playerActionLog().back());
-        } else if (const std::size_t whole = wholeNarrationEntries(game); whole > 0) {
-            print(narration[whole - 1]);
+        const TranscriptView view(game);
+        if (!view.replies().empty()) {
+            print(view.replies().back());
+        } else if (view.wholeNarration() > 0) {
+            print(view.narration()[view.wholeNarration() - 1]);
         } else if (!game.totalLog.empty()) {
             print(game.totalLog.back());
         }
@@ -239,13 +223,11 @@ class ScreenHistory {
             for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
                 out.write(buffer, static_cast<std::streamsize>(n));
         }
-        for (const auto& entry : game.totalLog) out << forTerminal(entry.text) << "\n";
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i)
-            out << forTerminal(narration[i].text) << "\n";
-        if (actionLogShown(game)) {
-            for (const auto& entry : game.playerActionLog()) out << forTerminal(entry.text) << "\n";
-        }
+        TranscriptView(game).visit(
+            [&out](const DynamicString& entry, std::size_t shown, TranscriptPart, std::size_t) {
+                if (shown >= entry.text.size()) out << forTerminal(entry.text) << "\n";
+                return false;
+            });
     }
 
    private:
@@ -254,22 +236,24 @@ class ScreenHistory {
 
 // Frames with the space bar held until the game awaits the next line, telling the options when
 // narration starts and ends.
-void runToNextLine(Game& game, const FrameObserver& update, const HeadlessOptions& options) {
+void runToNextLine(Session& session, const FrameObserver& update, const HeadlessOptions& options) {
+    const Game& game = session.game();
     if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return;
     if (options.narrating) options.narrating(true);
-    runUntilAwaitingInput(game, update);
+    session.finishNarration(update);
     if (options.narrating) options.narrating(false);
 }
 
 // A settled change of the story file: the game replayed on the changed story takes the place of
 // this one and prints from its current place on, as after a move (what came before is already on
 // the terminal); or the errors of the changed story print and this game goes on.
-void answerStoryChange(std::unique_ptr<Game>& game, EntryPrinter* transcript) {
-    StoryReload reload = reloadStory(*game);
+void answerStoryChange(Session& session, EntryPrinter* transcript) {
+    StoryReload reload = reloadStory(session.game());
     if (reload.game == nullptr) {
-        showReloadErrors(*game, reload.errors);
+        showReloadErrors(session.game(), reload.errors);
     } else {
-        game = std::move(reload.game);
+        session.replaceGame(std::move(reload.game), GameChange::RELOADED);
+        Game* game = &session.game();
         auto& history = game->totalLog;
         history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                              game->historyBeforePlace, history.size())));
@@ -277,7 +261,7 @@ void answerStoryChange(std::unique_ptr<Game>& game, EntryPrinter* transcript) {
         game->totalLogGeneration = Game::nextLogGeneration();
         if (transcript != nullptr) transcript->startOver(*game, true);
     }
-    if (transcript != nullptr) transcript->update(*game);
+    if (transcript != nullptr) transcript->update(session.game());
 }
 
 }  // namespace
@@ -294,9 +278,10 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::is
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const LineSource& nextLine,
                 std::ostream& out, Console console) {
-    std::unique_ptr<Game> game =
+    std::unique_ptr<Game> started =
         startGameOrReport(files, console, options.seed, nullptr, options.progressStart);
-    if (game == nullptr) return 1;
+    if (started == nullptr) return 1;
+    Session session(std::move(started));
     // The transcript prints as play goes; --screen prints once, at the end.
     std::optional<EntryPrinter> printer;
     std::optional<ScreenHistory> screen;
@@ -309,21 +294,22 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
     FrameObserver update;
     if (transcript != nullptr) update = [transcript](const Game& shown) { transcript->update(shown); };
     try {
-        if (transcript != nullptr) transcript->update(*game);  // a resumed game's screen, all at once
-        runToNextLine(*game, update, options);
+        if (transcript != nullptr)
+            transcript->update(session.game());  // a resumed game's screen, all at once
+        runToNextLine(session, update, options);
         InputBox box;
         while (true) {
             const std::optional<std::string> typed = nextLine();
             if (!typed && options.storyChanged && options.storyChanged()) {
-                answerStoryChange(game, transcript);
+                answerStoryChange(session, transcript);
                 continue;
             }
             if (!typed) break;
             std::string line = *typed;
             if (transcript != nullptr) {
-                transcript->forgetPrinted(*game);
+                transcript->forgetPrinted(session.game());
             } else {
-                screen->keep(*game);
+                screen->keep(session.game());
             }
             if (!line.empty() && line.back() == '\r') line.pop_back();
             box.clear();
@@ -332,22 +318,24 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
                             TEXT_INPUT_MAX_TEXT);
             const std::string entered = box.line();
             if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered), options.echoTyped);
-            stepGame(*game, &entered);
-            advanceNarration(*game, false);
-            if (update) update(*game);
-            runToNextLine(*game, update, options);
-            const OwnerRequest asked = game->ownerRequest;
-            if (auto replacement = answerOwnerRequest(*game)) {
-                game = std::move(replacement);
-                if (transcript != nullptr) transcript->startOver(*game, asked == OwnerRequest::RESTART);
+            const std::uint64_t gamePlayed = session.gameNumber();
+            session.enterLine(entered);
+            if (session.gameNumber() != gamePlayed) {
+                // Undo or restart put another game in place: its screen is printed from where it
+                // takes over (see startOver).
+                if (transcript != nullptr)
+                    transcript->startOver(session.game(), session.lastChange() == GameChange::RESTARTED);
                 if (screen) screen->startOver();
-                runToNextLine(*game, update, options);
+            } else {
+                session.advanceOneStep(false);
+                if (update) update(session.game());
             }
+            runToNextLine(session, update, options);
         }
     } catch (const std::exception& e) {
         reportContentError(describeContentException(e, files.content));
         return 1;
     }
-    if (screen) screen->print(*game, out);
+    if (screen) screen->print(session.game(), out);
     return 0;
 }

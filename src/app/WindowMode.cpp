@@ -68,13 +68,13 @@ class FrameCounter {
 // A settled change of the story file: the game replayed on the changed story takes the place of
 // this one (the line being typed stays in the input box), or the errors of the changed story are
 // shown under the last line and this game goes on. The frame's update lays either out.
-void answerStoryChange(std::unique_ptr<Game>& game, Screen& screen) {
-    StoryReload reload = reloadStory(*game);
+void answerStoryChange(Session& session, Screen& screen) {
+    StoryReload reload = reloadStory(session.game());
     if (reload.game == nullptr) {
-        showReloadErrors(*game, reload.errors);
+        showReloadErrors(session.game(), reload.errors);
         return;
     }
-    game = std::move(reload.game);
+    session.replaceGame(std::move(reload.game), GameChange::RELOADED);
     showAfresh(screen);
 }
 
@@ -122,8 +122,9 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
         return 1;
     }
     applyGameStyle();
-    std::unique_ptr<Game> game = startGameOrReport(files, console, seed, platform::showErrorBox, how);
-    if (game == nullptr) return 1;
+    std::unique_ptr<Game> started = startGameOrReport(files, console, seed, platform::showErrorBox, how);
+    if (started == nullptr) return 1;
+    Session session(std::move(started));
     screen.clipboard = {platform::clipboardText, platform::setClipboardText};
     std::optional<HistoryFile> historyFile;
     if (const auto path = historyFilePath()) {
@@ -135,6 +136,9 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
     if (watch) watcher.emplace(files.content);
     FrameSkipper skipper;
     FrameCounter counter;
+    // The time of the last frame's update: the next one moves the reveal on by the time between,
+    // also when the window slept.
+    auto lastUpdate = std::chrono::steady_clock::now() - std::chrono::microseconds(16667);
     try {
         while (true) {
             counter.noteWake();
@@ -149,17 +153,20 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
             input.viewKeys = events.viewKeys;
             input.zoomWheel = events.zoomWheel;
             input.windowSize = {static_cast<float>(events.width), static_cast<float>(events.height)};
-            if (watcher && watcher->takeChange()) answerStoryChange(game, screen);
-            updateFrame(*game, screen, input);
+            const auto now = std::chrono::steady_clock::now();
+            input.elapsedSeconds = std::chrono::duration<double>(now - lastUpdate).count();
+            lastUpdate = now;
+            if (watcher && watcher->takeChange()) answerStoryChange(session, screen);
+            updateFrame(session, screen, input);
+            const Game& game = session.game();
             if (historyFile && screen.history.changes() != historyWritten) {
                 historyFile->write(screen.history.lines());
                 historyWritten = screen.history.changes();
             }
-            replaceGameIfAsked(game, screen, input);
-            const bool skipped = !events.exposed && skipper.wouldLookTheSame(*game, screen, input);
+            const bool skipped = !events.exposed && skipper.wouldLookTheSame(game, screen, input);
             if (!skipped) {
-                drawFrame(*game, screen, window.canvas());
-                skipper.noteDrawn(*game, screen);
+                drawFrame(game, screen, window.canvas());
+                skipper.noteDrawn(game, screen);
                 window.present();
                 counter.noteDrawn();
             }
@@ -167,7 +174,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
             if (watcher) untilReport = std::min(untilReport, storyWatchWait(*watcher));
             spdlog::default_logger()->flush();  // the log stays current even when it goes to a file
             // A skipped frame with nothing moving: the next picture can only come from an event.
-            if (skipped && !changesByItself(*game, screen)) {
+            if (skipped && !changesByItself(game, screen)) {
                 window.waitForEvent(untilReport);
             } else {
                 window.waitForNextFrame(60);

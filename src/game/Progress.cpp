@@ -10,6 +10,7 @@
 
 #include "content/ContentLoader.h"
 #include "game/Game.h"
+#include "game/Random.h"
 #include "util/AtomicFile.h"
 #include "util/Hash.h"
 #include "util/Utf8.h"
@@ -63,7 +64,9 @@ std::filesystem::path progressFileFor(const std::filesystem::path& stateDir,
 std::string storyHashOf(const std::filesystem::path& contentPath) {
     std::string why;
     const std::optional<std::string> bytes = readStoryBytes(contentPath, why);
-    return bytes ? "fnv1a64:" + hex64(fnv1a64(*bytes)) : "";
+    // The dice's version is part of the game's identity: the same lines with other dice are
+    // another game.
+    return bytes ? "fnv1a64:" + hex64(fnv1a64(*bytes)) + ";dice" + std::to_string(DICE_VERSION) : "";
 }
 
 ProgressRead readProgress(const std::filesystem::path& file) {

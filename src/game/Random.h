@@ -1,9 +1,15 @@
-// A game's random source: a Mersenne Twister with a known seed, so that a game can be repeated
-// (the same seed and the same typed lines give the same fights).
+// A game's dice: a generator with a written algorithm (PCG32, the XSH-RR output of a 64-bit
+// linear congruential generator) and our own mapping from its output to a range and to a chance,
+// so that a seed gives the same game in every build, native or in the page, and a kept game
+// replays identically whatever the compiler or the C++ library. Changing anything here changes
+// the fights of a seed: raise DICE_VERSION, which the game in progress's fingerprint carries.
 #pragma once
 
 #include <cstdint>
-#include <random>
+
+// The version of the dice's algorithm and mapping. A kept game made with other dice is kept aside
+// as one of another story, never replayed with different fights.
+inline constexpr int DICE_VERSION = 2;
 
 class RandomSource {
    public:
@@ -11,18 +17,18 @@ class RandomSource {
     RandomSource();
     explicit RandomSource(std::uint32_t seed) { reseed(seed); }
 
-    void reseed(std::uint32_t seed) {
-        seed_ = seed;
-        engine_.seed(seed);
-    }
+    // Starts the sequence of `seed` afresh.
+    void reseed(std::uint32_t seed);
     std::uint32_t seed() const { return seed_; }
 
+    // The next 32 bits of the sequence.
+    std::uint32_t next();
     // An integer uniformly drawn from the inclusive range between a and b, given in either order.
     int randomInt(int a, int b);
-    // True with probability p (0 to 1).
+    // True with probability p (0 to 1; values outside count as the nearer end).
     bool randomChance(double p);
 
    private:
     std::uint32_t seed_ = 0;
-    std::mt19937 engine_;
+    std::uint64_t state_ = 0;
 };

@@ -9,8 +9,8 @@
 
 #include "game/Commands.h"
 #include "game/MetaCommands.h"
-#include "game/Play.h"
 #include "game/Progress.h"
+#include "game/Session.h"
 #include "util/AtomicFile.h"
 
 namespace {
@@ -49,36 +49,6 @@ std::string howToStartAgain(const Game& game) {
 
 }  // namespace
 
-bool runUntilAwaitingInput(Game& game, const FrameObserver& afterFrame) {
-    // Every frame reveals a character or moves on to the next entry, so the narration's size
-    // bounds the frames needed: the bound is a guard, not a limit in play.
-    std::size_t limit = 0;
-    std::size_t entriesCounted = SIZE_MAX;
-    for (std::size_t frame = 0;; ++frame) {
-        if (game.currentInputState == AWAITING_USER_INPUT && !game.shouldSetGameOver) return true;
-        const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-        if (narration.size() != entriesCounted) {  // a new narration, or lines added to it
-            entriesCounted = narration.size();
-            limit = frame + 100;
-            for (const auto& entry : narration) limit += entry.text.size() + 2;
-        }
-        if (frame > limit) {
-            SPDLOG_ERROR("The narration did not complete; going on with the next command.");
-            return false;
-        }
-        stepGame(game, nullptr);
-        advanceNarration(game, true);
-        if (afterFrame) afterFrame(game);
-    }
-}
-
-void playLine(Game& game, const std::string& line, const FrameObserver& afterFrame) {
-    stepGame(game, &line);
-    advanceNarration(game, false);
-    if (afterFrame) afterFrame(game);
-    runUntilAwaitingInput(game, afterFrame);
-}
-
 std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
                                  const LineList& lines) {
     auto game = startNewGame(files, console, seed);
@@ -86,8 +56,12 @@ std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::
         const QuietLogWhileReplaying quiet;
         game->replaying = true;
         game->console = Console::discard();  // the location look-ups were shown when they were played
-        runUntilAwaitingInput(*game);
-        for (const auto line : lines) playLine(*game, std::string(line));
+        revealUntilAwaitingInput(*game);
+        for (const auto line : lines) {
+            enterLineInto(*game, std::string(line));
+            advanceRevealOneStep(*game, false);
+            revealUntilAwaitingInput(*game);
+        }
         game->console = console;
         game->replaying = false;
         // A line that was no part of the game (an undo put into the file by hand) asks nothing now.

@@ -1,6 +1,6 @@
-// Playing lines into a game the way the text modes do, and the games made by replaying: a resumed
-// game, an undone one, a restarted one. Whoever owns a game (the window, the text modes, tests)
-// uses these, so a replayed game is the very game the player had.
+// The games made by replaying: a resumed game, an undone one, a restarted one. The session
+// (Session.h) puts them in place; a replayed game is played with the session's own steps, so it
+// is the very game the player had.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,6 @@
 #include <vector>
 
 #include "game/Game.h"
-
-// Called after each frame, to see the game as it changes (the text modes print new entries).
-using FrameObserver = std::function<void(const Game&)>;
-
-// Frames with the space bar held until the game awaits the player's next line and no game over
-// is pending. Returns false (with an error logged) when that never happened within a generous
-// number of frames.
-bool runUntilAwaitingInput(Game& game, const FrameObserver& afterFrame = {});
-
-// Enters one line as the input box would, then runs the frames until the game awaits the next.
-void playLine(Game& game, const std::string& line, const FrameObserver& afterFrame = {});
 
 // A new game on `files`, started with its random source seeded with `seed`, and `lines` played
 // into it with its narration run to completion; nothing is written meanwhile (neither the

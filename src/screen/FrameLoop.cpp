@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "game/Game.h"
-#include "game/Play.h"
-#include "game/Replay.h"
+#include "game/Session.h"
+#include "game/Transcript.h"
 
 namespace {
 
@@ -18,11 +18,10 @@ Rectangle entryRect(const Screen& screen, int top) {
     return {screen.textLeft(), static_cast<float>(top), screen.textWidth(), 1e30f};
 }
 
-int revealedHeight(const Game& game, const Screen& screen) {
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    const auto index = game.currentLocation.currentAnimatedStringIndex;
-    if (game.narrationComplete() || index >= narration.size()) return 0;
-    return measureEntryHeight(screen.pen(), narration[index], screen.textWidth(), game.revealedCharacters());
+int revealedHeight(const TranscriptView& view, const Screen& screen) {
+    if (view.revealing() == nullptr) return 0;
+    return measureEntryHeight(screen.pen(), *view.revealing(), screen.textWidth(),
+                              static_cast<int>(view.revealedBytes()));
 }
 
 // Lays out the text (kept heights for the logs, the narration afresh) and records its heights.
@@ -34,14 +33,14 @@ void layOutText(const Game& game, Screen& screen) {
     }
     const float width = screen.textWidth();
     const TextPen pen = screen.pen();
+    const TranscriptView view(game);
     screen.historyLayout.update(pen, game.totalLog, game.totalLogGeneration, width);
     screen.historyHeight = screen.historyLayout.totalHeight();
     int height = screen.historyHeight;
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i)
-        height += measureEntryHeight(pen, narration[i], width);
-    height += revealedHeight(game, screen);
-    if (actionLogShown(game)) {
+    for (std::size_t i = 0; i < view.wholeNarration(); ++i)
+        height += measureEntryHeight(pen, view.narration()[i], width);
+    height += revealedHeight(view, screen);
+    if (view.repliesShown()) {
         screen.actionLogLayout.update(pen, game.playerActionLog(), game.actionLogGeneration, width);
         height += screen.actionLogLayout.totalHeight();
     }
@@ -66,16 +65,13 @@ struct TextPlace {
 // action log's.
 template <typename Visit>
 void visitEntriesAfterHistory(const Game& game, const Screen& screen, Visit visit) {
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) {
-        if (visit(measureEntryHeight(screen.pen(), narration[i], screen.textWidth()))) return;
+    const TranscriptView view(game);
+    for (std::size_t i = 0; i < view.wholeNarration(); ++i) {
+        if (visit(measureEntryHeight(screen.pen(), view.narration()[i], screen.textWidth()))) return;
     }
-    if (!game.narrationComplete()) {
-        visit(revealedHeight(game, screen));
-        return;
-    }
+    if (view.revealing() != nullptr && visit(revealedHeight(view, screen))) return;
     const LogLayoutCache& layout = screen.actionLogLayout;
-    for (std::size_t i = 0; i < game.playerActionLog().size(); ++i) {
+    for (std::size_t i = 0; i < view.replies().size(); ++i) {
         if (visit(layout.top(i + 1) - layout.top(i))) return;
     }
 }
@@ -209,22 +205,23 @@ void scrollView(const Game& game, Screen& screen, const FrameInput& input, bool 
 }
 
 // Hands the box's line to the game, as the Enter key does.
-void submitLine(Game& game, Screen& screen) {
+void submitLine(Session& session, Screen& screen) {
     const std::string line = screen.inputBox.line();
-    stepGame(game, &line);
     screen.history.record(line);
     screen.inputBox.clear();
+    session.enterLine(line);
 }
 
 // One key, in its turn: Enter hands the line over (during narration too, when the box is empty),
 // Ctrl+C copies the panel's selection, and the other keys edit the box while it is shown. True
 // when a line was handed over.
-bool handleKey(Game& game, Screen& screen, const platform::InputEvent& key) {
+bool handleKey(Session& session, Screen& screen, const platform::InputEvent& key) {
     const EditCommand command = editCommandFor(key);
     if (command == EditCommand::SUBMIT) {
-        submitLine(game, screen);
+        submitLine(session, screen);
         return true;
     }
+    const Game& game = session.game();
     if (command == EditCommand::COPY) {
         const std::string text = selectedText(game, screen);
         if (!text.empty() && screen.clipboard.write) screen.clipboard.write(text);
@@ -293,16 +290,6 @@ float Screen::lineHeight() const {
     return font == nullptr ? 22.0f : lineHeightOf(*font, fontSize);
 }
 
-std::size_t wholeNarrationEntries(const Game& game) {
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    const auto index = std::min(game.currentLocation.currentAnimatedStringIndex, narration.size());
-    return game.narrationComplete() ? narration.size() : index;
-}
-
-bool actionLogShown(const Game& game) {
-    return game.narrationComplete();
-}
-
 int Screen::textTop() const {
     return static_cast<int>(static_cast<float>(static_cast<int>(panelRec.y)) + panelScroll.y +
                             static_cast<float>(static_cast<int>(textPos.y)));
@@ -329,11 +316,12 @@ float Screen::lowestScroll() const {
     return std::min({0.0f, bottomScroll(), -static_cast<float>(hiddenHeight)});
 }
 
-void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
+void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
+    const std::uint64_t gameShown = session.gameNumber();
     if (screen.refusedFrames > 0) --screen.refusedFrames;
     // The mouse selects what the last frame showed, before this frame's keys (Ctrl+C among them)
     // change anything.
-    if (screen.font != nullptr) updateSelection(game, screen, input.mouse, screen.panelView);
+    if (screen.font != nullptr) updateSelection(session.game(), screen, input.mouse, screen.panelView);
     // A new window size or text size lays the text out anew: the view then keeps its bottom, or
     // the line at its top.
     const bool wasAtBottom = screen.panelScroll.y <= screen.lowestScroll() + 0.5f;
@@ -343,22 +331,29 @@ void updateFrame(Game& game, Screen& screen, const FrameInput& input) {
     const bool mayLayOutAnew = windowSize.x != screen.windowSize.x || windowSize.y != screen.windowSize.y ||
                                !input.viewKeys.empty() || input.zoomWheel != 0;
     if (mayLayOutAnew && screen.font != nullptr && screen.laidOutWidth > 0)
-        viewTop = placeAt(game, screen, -static_cast<int>(screen.panelScroll.y));
+        viewTop = placeAt(session.game(), screen, -static_cast<int>(screen.panelScroll.y));
     changeTextSize(screen, input);
     layOutScreen(screen, windowSize);
 
     bool lineEntered = false;
-    if (game.shouldSetGameOver) {
+    if (session.runPendingGameOver()) {
         // The game-over step takes the frame; a line being typed is discarded.
-        stepGame(game, nullptr);
         screen.inputBox.clear();
     } else {
         for (const auto& key : input.keys) {
-            if (game.shouldSetGameOver) break;  // a line ended the game: the keys after it are dropped
-            lineEntered = handleKey(game, screen, key) || lineEntered;
+            if (session.gameOverPending()) break;  // a line ended the game: the keys after it are dropped
+            lineEntered = handleKey(session, screen, key) || lineEntered;
         }
     }
-    advanceNarration(game, input.spaceDown);
+    if (session.gameNumber() != gameShown) {
+        // Another game took this one's place (undo, restart): it is shown afresh, at its newest
+        // text, with an empty box.
+        showAfresh(screen);
+        screen.inputBox.clear();
+        screen.selection = {};
+    }
+    session.advance(input.elapsedSeconds, input.spaceDown);
+    Game& game = session.game();
 
     const int heightBefore = screen.textHeight;
     const float widthBefore = screen.laidOutWidth;
@@ -434,15 +429,15 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
         y += layout.totalHeight();
     };
 
+    const TranscriptView transcript(game);
     drawKeptLog(game.totalLog, screen.historyLayout, 0);
     std::size_t number = game.totalLog.size();
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    for (std::size_t i = 0; i < wholeNarrationEntries(game); ++i) drawInFull(narration[i], number++);
-    const auto index = game.currentLocation.currentAnimatedStringIndex;
-    if (!game.narrationComplete() && index < narration.size()) {
-        drawEntry(narration[index], number++, y, game.revealedCharacters());
+    for (std::size_t i = 0; i < transcript.wholeNarration(); ++i)
+        drawInFull(transcript.narration()[i], number++);
+    if (transcript.revealing() != nullptr) {
+        drawEntry(*transcript.revealing(), number++, y, static_cast<int>(transcript.revealedBytes()));
     }
-    if (actionLogShown(game)) drawKeptLog(game.playerActionLog(), screen.actionLogLayout, number);
+    if (transcript.repliesShown()) drawKeptLog(transcript.replies(), screen.actionLogLayout, number);
     canvas.endScissor();
 }
 
@@ -451,23 +446,9 @@ void showAfresh(Screen& screen) {
     screen.opening = true;
 }
 
-bool replaceGameIfAsked(std::unique_ptr<Game>& game, Screen& screen, const FrameInput& input) {
-    auto replacement = answerOwnerRequest(*game);
-    if (replacement == nullptr) return false;
-    game = std::move(replacement);
-    showAfresh(screen);
-    screen.inputBox.clear();
-    // The frame's keys and wheel were spent on the game replaced; only the mouse stays where it is.
-    FrameInput settled;
-    settled.spaceDown = input.spaceDown;
-    settled.mouse.mouse = input.mouse.mouse;
-    updateFrame(*game, screen, settled);
-    return true;
-}
-
-void runFrame(Game& game, Screen& screen, const FrameInput& input, platform::Canvas* canvas) {
-    updateFrame(game, screen, input);
-    if (canvas != nullptr) drawFrame(game, screen, *canvas);
+void runFrame(Session& session, Screen& screen, const FrameInput& input, platform::Canvas* canvas) {
+    updateFrame(session, screen, input);
+    if (canvas != nullptr) drawFrame(session.game(), screen, *canvas);
 }
 
 ScreenState screenStateOf(const Game& game, const Screen& screen) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Session.h"
 #include "platform/Platform.h"
 #include "screen/InputBox.h"
 #include "screen/LogLayout.h"
@@ -41,6 +42,9 @@ struct FrameInput {
     std::vector<platform::ViewKey> viewKeys;  // paging and text size keys, in the order pressed
     float zoomWheel = 0;                      // wheel notches turned with Ctrl held
     Vector2 windowSize{0, 0};                 // the window's size in pixels; 0 keeps the last one
+    // The time since the last frame: the reveal moves on by it (one frame's worth by default),
+    // also across a time the window slept.
+    double elapsedSeconds = REVEAL_STEP_SECONDS;
 };
 
 // The system clipboard as the frame uses it; without the functions (tests, no window) copying and
@@ -125,14 +129,9 @@ struct Screen {
 // the panel keeps its margins, the box (one line tall) stays at the bottom.
 void layOutScreen(Screen& screen, Vector2 windowSize);
 
-// The entries of the narration laid out in full: all before the one being revealed, and that one
-// too once it is shown whole.
-std::size_t wholeNarrationEntries(const Game& game);
-// Whether the action log is on screen: once the narration is complete.
-bool actionLogShown(const Game& game);
-
-// The update half of a frame.
-void updateFrame(Game& game, Screen& screen, const FrameInput& input);
+// The update half of a frame: the keys go to the session in their order (a line entered may put
+// another game in the session's place: it is then shown afresh), then the time passes.
+void updateFrame(Session& session, Screen& screen, const FrameInput& input);
 
 // The drawing half: the background, the panel with the visible text, the prompt or input box.
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas);
@@ -141,14 +140,8 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
 // the top of the view and follows its newest text.
 void showAfresh(Screen& screen);
 
-// After the update: when the game asked for another game to take its place (undo, restart), puts
-// it there and lays it out, so that the frame draws the new game. Its current place starts at
-// the top of the view and the view follows its newest text; the input box is emptied. Returns
-// whether the game was replaced.
-bool replaceGameIfAsked(std::unique_ptr<Game>& game, Screen& screen, const FrameInput& input);
-
 // Both halves; draws only when a canvas is given.
-void runFrame(Game& game, Screen& screen, const FrameInput& input, platform::Canvas* canvas);
+void runFrame(Session& session, Screen& screen, const FrameInput& input, platform::Canvas* canvas);
 
 // Everything a drawn frame depends on, apart from the frame's own input.
 struct ScreenState {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Game.h"
+#include "game/Transcript.h"
 #include "screen/FrameLoop.h"
 #include "util/Utf8.h"
 
@@ -19,29 +20,23 @@ struct ShownEntry {
     int shownBytes = 0;
 };
 
-bool revealing(const Game& game) {
-    return !game.narrationComplete() && game.currentLocation.currentAnimatedStringIndex <
-                                            game.currentLocation.narrativeInDynamicStrings.size();
-}
-
-std::size_t narrationEntriesShown(const Game& game) {
-    return wholeNarrationEntries(game) + (revealing(game) ? 1 : 0);
+// The narration's entries on the panel: the whole ones and the one being revealed.
+std::size_t narrationEntriesShown(const TranscriptView& view) {
+    return view.wholeNarration() + (view.revealing() != nullptr ? 1 : 0);
 }
 
 ShownEntry shownEntry(const Game& game, std::size_t i) {
     auto whole = [](const DynamicString& entry) {
         return ShownEntry{&entry, static_cast<int>(entry.text.size())};
     };
-    if (i < game.totalLog.size()) return whole(game.totalLog[i]);
-    i -= game.totalLog.size();
-    const auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    if (i < wholeNarrationEntries(game)) return whole(narration[i]);
-    if (i == wholeNarrationEntries(game) && revealing(game)) {
-        const DynamicString& entry = narration[game.currentLocation.currentAnimatedStringIndex];
-        return {&entry, std::min(game.revealedCharacters(), static_cast<int>(entry.text.size()))};
-    }
-    i -= narrationEntriesShown(game);
-    return whole(game.playerActionLog()[i]);
+    const TranscriptView view(game);
+    if (i < view.history().size()) return whole(view.history()[i]);
+    i -= view.history().size();
+    if (i < view.wholeNarration()) return whole(view.narration()[i]);
+    if (i == view.wholeNarration() && view.revealing() != nullptr)
+        return {view.revealing(), static_cast<int>(view.revealedBytes())};
+    i -= narrationEntriesShown(view);
+    return whole(view.replies()[i]);
 }
 
 PanelEntriesKey entriesKey(const Game& game) {
@@ -50,7 +45,7 @@ PanelEntriesKey entriesKey(const Game& game) {
             game.placesEntered,
             game.totalLog.size(),
             game.currentLocation.narrativeInDynamicStrings.size(),
-            actionLogShown(game)};
+            TranscriptView(game).repliesShown()};
 }
 
 // The entry at `y` pixels below the text's top, and the entry's top; nothing when `y` lies below
@@ -66,7 +61,8 @@ std::optional<EntryHit> entryAt(const Game& game, const Screen& screen, int y) {
         return EntryHit{i, screen.historyLayout.top(i)};
     }
     int top = screen.historyHeight;
-    const std::size_t narration = narrationEntriesShown(game);
+    const TranscriptView view(game);
+    const std::size_t narration = narrationEntriesShown(view);
     for (std::size_t j = 0; j < narration; ++j) {
         const ShownEntry entry = shownEntry(game, history + j);
         const int height =
@@ -74,10 +70,10 @@ std::optional<EntryHit> entryAt(const Game& game, const Screen& screen, int y) {
         if (y < top + height) return EntryHit{history + j, top};
         top += height;
     }
-    if (!actionLogShown(game) || y >= screen.textHeight) return std::nullopt;
+    if (!view.repliesShown() || y >= screen.textHeight) return std::nullopt;
     const int actionTop = screen.textHeight - screen.actionLogLayout.totalHeight();
     const std::size_t j = screen.actionLogLayout.firstEndingBelow(y - actionTop);
-    if (j >= game.playerActionLog().size()) return std::nullopt;
+    if (j >= view.replies().size()) return std::nullopt;
     return EntryHit{history + narration + j, actionTop + screen.actionLogLayout.top(j)};
 }
 
@@ -111,8 +107,8 @@ bool isWordByte(char c) {
 }  // namespace
 
 std::size_t panelEntryCount(const Game& game) {
-    return game.totalLog.size() + narrationEntriesShown(game) +
-           (actionLogShown(game) ? game.playerActionLog().size() : 0);
+    const TranscriptView view(game);
+    return view.history().size() + view.entriesAfterHistory();
 }
 
 ByteRange selectedBytes(const PanelSelection& selection, std::size_t entry, std::size_t entryLength) {
