@@ -146,6 +146,51 @@ TEST_F(FrameTest, RevealSpeedAndSpaceBar) {
     EXPECT_EQ(revealCounter(), 16);
 }
 
+// The reveal runs on the time that passed, at one frame's worth per 1/60 second, whether the
+// window drew those frames or slept through them.
+TEST_F(FrameTest, TheRevealFollowsTheTimeThatPassedAlsoWhileTheWindowSlept) {
+    struct Case {
+        const char* name;
+        std::vector<double> frameSeconds;
+        bool space;
+        int counter;
+    };
+    const Case cases[] = {
+        {"one frame of 1/60 s", {1.0 / 60}, false, 5},
+        {"a frame of 1/20 s counts three", {1.0 / 20}, false, 15},
+        {"two half frames make one", {1.0 / 120, 1.0 / 120}, false, 5},
+        {"space held, two frames", {1.0 / 30}, true, 22},
+        {"no time, no reveal", {0.0}, false, 0},
+    };
+    for (const Case& c : cases) {
+        play(startGame(dir, loadFixture("story.json")));
+        for (const double seconds : c.frameSeconds) {
+            FrameInput input = keys({}, c.space);
+            input.elapsedSeconds = seconds;
+            frame(input);
+        }
+        EXPECT_EQ(revealCounter(), c.counter) << c.name;
+    }
+
+    // At the input box the window sleeps; a move after a long sleep shows the new place's first
+    // line at once, as the frames of that time would have (the counter kept counting).
+    json story = loadFixture("story.json");
+    for (auto& location : story["locations"]["locationArray"])
+        if (location["id"] == "MOOR") location["narrative_first_visit"] = std::string(300, 'b');
+    play(startGame(dir, story));
+    for (int i = 0; i < 400 && game->currentInputState != AWAITING_USER_INPUT; ++i) frame(spaceHeld());
+    ASSERT_EQ(game->currentInputState, AWAITING_USER_INPUT);
+    ASSERT_LT(revealCounter(), 3000) << "without the sleep the new place's line would be revealed letter by letter";
+    FrameInput slept;
+    slept.elapsedSeconds = 30;  // one idle frame after half a minute asleep
+    frame(slept);
+    enter("north");
+    ASSERT_EQ(game->currentLocation.id, "MOOR");
+    const auto& first = game->currentLocation.narrativeInDynamicStrings[0].text;
+    EXPECT_GE(game->revealedCharacters(), static_cast<int>(first.size()))
+        << "the first line of the new place shows whole at once";
+}
+
 TEST_F(FrameTest, HeldSpaceMovesToTheNextEntryInTheSameFrame) {
     const int firstLength = static_cast<int>(game->currentLocation.narrativeInDynamicStrings[0].text.size());
     while (revealCounter() / 10 < firstLength) frames(1);
