@@ -577,6 +577,14 @@ std::vector<Problem> checkContent(const json& content) {
 }
 
 std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
+    std::vector<EndingChoice> endingChoices;
+    forEachEndingChoice(content, [&](const std::string& ending, const std::string& pointer) {
+        endingChoices.push_back({ending, pointer});
+    });
+    return checkSaveRecord(save, endingChoices);
+}
+
+std::vector<Problem> checkSaveRecord(const json& save, const std::vector<EndingChoice>& endingChoices) {
     std::vector<Problem> problems;
     if (const auto deep = placeNestedTooDeep(save)) {
         problems.push_back(
@@ -598,9 +606,7 @@ std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
         }
     }
     std::multimap<std::string, std::string> endings;
-    forEachEndingChoice(content, [&](const std::string& ending, const std::string& pointer) {
-        endings.emplace(ending, pointer);
-    });
+    for (const auto& choice : endingChoices) endings.emplace(choice.ending, choice.pointer);
     for (const auto& [name, value] : save.items()) {
         if (endings.count(name) == 0) {
             problems.push_back(
