@@ -144,6 +144,27 @@ TEST_F(WorldTest, TalkCountsSurviveLeavingAndReturning) {
     EXPECT_EQ(game->registry.get<CanBeTalkedToComponent>(hermit).currentNumberOfTimesSpokenTo, 1);
 }
 
+// A place refers to its record in the game's story; the store holds only the places the player
+// is not at, moved in and out of it.
+TEST_F(WorldTest, MovesMovePlacesAndReferToTheSharedStory) {
+    start(story);
+    const StoryPlace* cave = game->currentLocation.place;
+    ASSERT_EQ(cave, game->story->placeToEnter("CAVE_SPAWN_POINT"));
+    LocationManager::moveToLocation(*game, "MOOR");
+    EXPECT_EQ(game->currentLocation.place, game->story->placeToEnter("MOOR"));
+    LocationManager::moveToLocation(*game, "CAVE_SPAWN_POINT");
+    EXPECT_EQ(game->currentLocation.place, cave);
+    ASSERT_EQ(game->visitedLocationsMap.size(), 1u);
+    EXPECT_EQ(game->visitedLocationsMap.count("MOOR"), 1u);
+
+    // A second game of the story shares it instead of reading the file again.
+    Game second(game->files, Console::discard());
+    second.story = game->story;
+    std::filesystem::remove(game->files.content);
+    initGame(second);
+    EXPECT_EQ(second.currentLocation.place, cave);
+}
+
 TEST_F(WorldTest, LastRecordWithAnIdWins) {
     json second = story["locations"]["locationArray"][1];
     second["narrative_first_visit"] = "The second moor.";
