@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "content/Story.h"
 #include "game/CommandInterpreter.h"
 #include "game/Commands.h"
 #include "game/Game.h"
@@ -601,7 +602,7 @@ TEST(Vocabulary, ListingAndLookups) {
         {"id": "LOOK", "textTriggers": ["look"]},
         {"id": "EMPTY", "textTriggers": []}]}})");
     std::ostringstream captured;
-    CommandParser parser(content, Console(captured));
+    CommandParser parser(readStory(content).vocabulary(), Console(captured));
     const std::string listing = captured.str();
     EXPECT_EQ(listing.rfind("key: 0, value:{\"id\":\"LOOK\",\"textTriggers\":[\"look\",\"l\"]}\n", 0), 0u);
     EXPECT_NE(

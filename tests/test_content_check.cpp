@@ -122,6 +122,25 @@ INSTANTIATE_TEST_SUITE_P(
             {"raw.json: " + L +
              "1/narrative_first_visit: error: the colour value \"red\" is not a hexadecimal number "
              "(0xRRGGBB) that fits a 32-bit integer"}},
+        // Play reads a colour up to the first character that is no hexadecimal digit: these draw
+        // another colour than the one written.
+        BrokenCase{
+            "ColourValueReadInPart",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_first_visit", "value": "(text-colour:0xZZ)[x]"}])",
+            {"raw.json: " + L +
+             "1/narrative_first_visit: error: the colour value \"0xZZ\" is not 0x and six hexadecimal digits "
+             "(0xRRGGBB); it is drawn as 0x000000"}},
+        BrokenCase{
+            "ColourValueWithALetterPastF",
+            R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(text-colour:0x12345G)[x]"}])",
+            {"raw.json: /genericHelpMessage: error: the colour value \"0x12345G\" is not 0x and six "
+             "hexadecimal digits (0xRRGGBB); it is drawn as 0x012345"}},
+        // A flag array given as null holds, as an empty one does.
+        BrokenCase{
+            "NullConditionFlagsPass",
+            R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_conditional/0/conditionFlags", "value": null},
+                {"op": "replace", "path": "/locations/locationArray/1/force_branching_choices/0/conditionFlags", "value": null}])",
+            {}},
         BrokenCase{
             "BadShakeValue",
             R"([{"op": "replace", "path": "/genericHelpMessage", "value": "(shake-text:99999999999)[x]"}])",

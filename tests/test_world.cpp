@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "content/Story.h"
 #include "game/Game.h"
 #include "game/GlobalFlags.h"
 #include "game/world/Factories.h"
@@ -9,7 +10,7 @@
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
 #include "game/world/components/InventoryComponent.h"
-#include "game/world/components/JSONNodeComponent.h"
+#include "game/world/components/ItemRecordComponent.h"
 #include "game/world/components/SetFlagOnUseComponent.h"
 
 using nlohmann::json;
@@ -20,17 +21,18 @@ TEST(Flags, ConditionsAreAllTestedAndLogged) {
     Game game(StoryFiles{}, Console::discard());
     LogCapture log;
     game.globalFlagsFromJSON = {{"A", true}, {"B", false}};
-    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json::array()));
-    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json(nullptr)));
+    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, readFlagConditions(json::array())));
+    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, readFlagConditions(json(nullptr))));
     EXPECT_EQ(log.count("[debug] All flag checks passed for flag array"), 2u);
     log.clear();
-    EXPECT_FALSE(
-        checkFlagsArrayAgainstGlobalFlagsJSON(game, json::parse(R"([{"A": false}, {"MISSING": false}])")));
+    EXPECT_FALSE(checkFlagsArrayAgainstGlobalFlagsJSON(
+        game, readFlagConditions(json::parse(R"([{"A": false}, {"MISSING": false}])"))));
     EXPECT_TRUE(
         log.contains("[debug] -- Checking flag A. Stored value is true, it must be false. CHECK FAILED."));
     EXPECT_TRUE(log.contains("[debug] Flag MISSING does not exist in global flags map."));
     EXPECT_FALSE(log.contains("[debug] All flag checks passed for flag array"));
-    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(game, json::parse(R"([{"A": true, "B": false}])")));
+    EXPECT_TRUE(checkFlagsArrayAgainstGlobalFlagsJSON(
+        game, readFlagConditions(json::parse(R"([{"A": true, "B": false}])"))));
 }
 
 TEST(Flags, SettingCreatesAndLogs) {
@@ -42,12 +44,19 @@ TEST(Flags, SettingCreatesAndLogs) {
     EXPECT_EQ(log.count("[debug] Setting global flag NEW to true."), 2u);
 }
 
-TEST(Flags, FindElementComparesJsonValues) {
-    json list = json::parse(R"([{"id": 5}, {"id": "5", "n": 1}, {"id": "5", "n": 2}])");
-    EXPECT_EQ(findArrayElementWithKeyValuePair(list, "id", "5").at("n"), 1);
-    EXPECT_EQ(&findArrayElementWithKeyValuePair(list, "id", "6"), &list);
-    EXPECT_TRUE(checkJSONNodeForElement(list[0], "id"));
-    EXPECT_FALSE(checkJSONNodeForElement(list, "id"));
+// Records are found by their string id: a number never matches; moves go to the last record of
+// an id, an exit's access restriction and an item come from the first.
+TEST(Story, RecordsAreFoundByTheirStringId) {
+    const Story story = readStory(json::parse(R"({
+        "locations": {"locationArray": [{"id": 5, "name": "number"}, {"id": "5", "name": "first"},
+                                        {"id": "5", "name": "last"}]},
+        "items": {"itemsArray": [{"id": 5, "name": "number"}, {"id": "5", "name": "first"},
+                                 {"id": "5", "name": "last"}]}})"));
+    EXPECT_EQ(story.firstPlaceWithID("5")->name, "first");
+    EXPECT_EQ(story.placeToEnter("5")->name, "last");
+    EXPECT_EQ(story.placeToEnter("6"), nullptr);
+    EXPECT_EQ(story.item("5")->name, "first");
+    EXPECT_EQ(story.item("6"), nullptr);
 }
 
 class WorldTest : public testing::Test {
@@ -60,22 +69,22 @@ class WorldTest : public testing::Test {
 
 TEST_F(WorldTest, ItemsFromOneIdAreDistinctAndShareTheRecord) {
     start(story);
-    const auto a = Factories::makeItem(game->registry, "LAMP", game->data);
-    const auto b = Factories::makeItem(game->registry, "LAMP", game->data);
+    const auto a = Factories::makeItem(game->registry, "LAMP", *game->story);
+    const auto b = Factories::makeItem(game->registry, "LAMP", *game->story);
     EXPECT_NE(a, b);
-    EXPECT_EQ(game->registry.get<JSONNodeComponent>(a).dataNode,
-              game->registry.get<JSONNodeComponent>(b).dataNode);
+    EXPECT_EQ(game->registry.get<ItemRecordComponent>(a).record,
+              game->registry.get<ItemRecordComponent>(b).record);
     EXPECT_EQ(game->registry.get<SetFlagOnUseComponent>(a).flagToSet, "LAMP_LIT");
 }
 
 TEST_F(WorldTest, ItemWithoutRecordHasOnlyItsId) {
     start(story);
     LogCapture log;
-    const auto item = Factories::makeItem(game->registry, "NOTHING", game->data);
+    const auto item = Factories::makeItem(game->registry, "NOTHING", *game->story);
     const auto& ids = game->registry.get<IDNameDescComponent>(item);
     EXPECT_EQ(ids.id, "NOTHING");
     EXPECT_EQ(ids.name, "");
-    EXPECT_EQ(game->registry.get<JSONNodeComponent>(item).dataNode, nullptr);
+    EXPECT_EQ(game->registry.get<ItemRecordComponent>(item).record, nullptr);
     EXPECT_FALSE(game->registry.all_of<SetFlagOnUseComponent>(item));
     EXPECT_TRUE(log.contains(
         "[debug] No item definition found in raw file. ID=NOTHING. Item created, but data may be missing."));
@@ -133,6 +142,27 @@ TEST_F(WorldTest, TalkCountsSurviveLeavingAndReturning) {
     }
     ASSERT_EQ(game->currentLocation.NPCList.at(0), hermit);
     EXPECT_EQ(game->registry.get<CanBeTalkedToComponent>(hermit).currentNumberOfTimesSpokenTo, 1);
+}
+
+// A place refers to its record in the game's story; the store holds only the places the player
+// is not at, moved in and out of it.
+TEST_F(WorldTest, MovesMovePlacesAndReferToTheSharedStory) {
+    start(story);
+    const StoryPlace* cave = game->currentLocation.place;
+    ASSERT_EQ(cave, game->story->placeToEnter("CAVE_SPAWN_POINT"));
+    LocationManager::moveToLocation(*game, "MOOR");
+    EXPECT_EQ(game->currentLocation.place, game->story->placeToEnter("MOOR"));
+    LocationManager::moveToLocation(*game, "CAVE_SPAWN_POINT");
+    EXPECT_EQ(game->currentLocation.place, cave);
+    ASSERT_EQ(game->visitedLocationsMap.size(), 1u);
+    EXPECT_EQ(game->visitedLocationsMap.count("MOOR"), 1u);
+
+    // A second game of the story shares it instead of reading the file again.
+    Game second(game->files, Console::discard());
+    second.story = game->story;
+    std::filesystem::remove(game->files.content);
+    initGame(second);
+    EXPECT_EQ(second.currentLocation.place, cave);
 }
 
 TEST_F(WorldTest, LastRecordWithAnIdWins) {

@@ -4,6 +4,7 @@
 #include "content/ContentCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <tuple>
@@ -43,6 +44,13 @@ std::string at(const std::string& pointer, std::size_t index) {
 const std::set<std::string> DIRECTION_NAMES{"NORTH", "SOUTH", "WEST", "EAST"};
 
 namespace {
+
+// "0x" and six hexadecimal digits: a colour as stories write it.
+bool isColourValue(std::string_view value) {
+    return value.size() == 8 && value.substr(0, 2) == "0x" &&
+           std::all_of(value.begin() + 2, value.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
 
 // A whole number that play reads as a 32-bit int.
 bool isWholeNumber32(const json& value) {
@@ -492,10 +500,23 @@ void Checker::checkMarkup(const json& value, const PointerOf& pointer) {
         return;
     std::set<std::string> errors;
     std::set<std::string> warnings;
-    auto badValue = [](const char* kind, std::string_view value, int base) {
-        return fmt::format("the {} value \"{}\" is not {} that fits a 32-bit integer", kind,
-                           std::string(value),
-                           base == 16 ? "a hexadecimal number (0xRRGGBB)" : "a whole number");
+    // What is wrong with a tag's value, if anything: one play cannot read, or a colour that play
+    // reads only in part (it stops at the first character that is no hexadecimal digit) or that
+    // is not written as 0xRRGGBB.
+    auto badValue = [](const char* kind, std::string_view value, int base) -> std::optional<std::string> {
+        const auto number = parseTagNumber(value, base);
+        if (!number) {
+            return fmt::format("the {} value \"{}\" is not {} that fits a 32-bit integer", kind,
+                               std::string(value),
+                               base == 16 ? "a hexadecimal number (0xRRGGBB)" : "a whole number");
+        }
+        if (base == 16 && !isColourValue(value)) {
+            return fmt::format(
+                "the {} value \"{}\" is not 0x and six hexadecimal digits (0xRRGGBB); it is "
+                "drawn as 0x{:06X}",
+                kind, std::string(value), static_cast<std::uint32_t>(*number));
+        }
+        return std::nullopt;
     };
     // The tags of one parsed text: the colour tags, then the shake tags of what is left once
     // they are stripped, as play reads them; only the first of each kind is read.
@@ -509,8 +530,9 @@ void Checker::checkMarkup(const json& value, const PointerOf& pointer) {
                                             tags.size(), kind));
             }
             for (std::size_t k = 0; k < tags.size(); ++k) {
-                if (parseTagNumber(tags[k].value(rest), base)) continue;
-                const std::string message = badValue(kind, tags[k].value(rest), base);
+                const auto bad = badValue(kind, tags[k].value(rest), base);
+                if (!bad) continue;
+                const std::string& message = *bad;
                 if (k > 0) {
                     warnings.insert(message + "; only the first " + kind + " tag of a text is read");
                 } else if (!unreadReason.empty()) {
@@ -527,9 +549,8 @@ void Checker::checkMarkup(const json& value, const PointerOf& pointer) {
         for (const auto& [pattern, base, kind] :
              {std::tuple{COLOUR_TAG_PATTERN, 16, "colour"}, std::tuple{SHAKE_TAG_PATTERN, 10, "shake"}}) {
             for (const TagMatch& tag : findTags(text, pattern)) {
-                if (!parseTagNumber(tag.value(text), base))
-                    warnings.insert(badValue(kind, tag.value(text), base) +
-                                    "; this text is never read as markup");
+                if (const auto bad = badValue(kind, tag.value(text), base))
+                    warnings.insert(*bad + "; this text is never read as markup");
             }
         }
     } else {
@@ -577,6 +598,14 @@ std::vector<Problem> checkContent(const json& content) {
 }
 
 std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
+    std::vector<EndingChoice> endingChoices;
+    forEachEndingChoice(content, [&](const std::string& ending, const std::string& pointer) {
+        endingChoices.push_back({ending, pointer});
+    });
+    return checkSaveRecord(save, endingChoices);
+}
+
+std::vector<Problem> checkSaveRecord(const json& save, const std::vector<EndingChoice>& endingChoices) {
     std::vector<Problem> problems;
     if (const auto deep = placeNestedTooDeep(save)) {
         problems.push_back(
@@ -598,9 +627,7 @@ std::vector<Problem> checkSaveRecord(const json& save, const json& content) {
         }
     }
     std::multimap<std::string, std::string> endings;
-    forEachEndingChoice(content, [&](const std::string& ending, const std::string& pointer) {
-        endings.emplace(ending, pointer);
-    });
+    for (const auto& choice : endingChoices) endings.emplace(choice.ending, choice.pointer);
     for (const auto& [name, value] : save.items()) {
         if (endings.count(name) == 0) {
             problems.push_back(

@@ -22,8 +22,17 @@ struct Problem {
 // Warnings: what is legal but almost surely a mistake.
 std::vector<Problem> checkContent(const nlohmann::json& content);
 
+// An ending a forced choice can set, with its place in the file.
+struct EndingChoice {
+    std::string ending;
+    std::string pointer;
+};
+
 // The save file: an object of booleans, whose endings the content's choices can reach.
 std::vector<Problem> checkSaveRecord(const nlohmann::json& save, const nlohmann::json& content);
+// The same against the endings the choices set (see forEachEndingChoice), in document order.
+std::vector<Problem> checkSaveRecord(const nlohmann::json& save,
+                                     const std::vector<EndingChoice>& endingChoices);
 
 // "FILE: POINTER: error: MESSAGE" (or "warning").
 std::string formatProblem(const std::string& file, const Problem& problem);

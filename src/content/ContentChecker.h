@@ -165,8 +165,11 @@ class Checker {
             flagsSet_.insert(id->get<std::string>());
         requireBoolean(setting, pointer, "valueToSet");
     }
-    // A flag condition list: an array of objects of flag name to boolean.
+    // A flag condition list: an array of objects of flag name to boolean; null stands for none, as
+    // an empty array does.
     void checkConditions(const json& parent, const std::string& pointer) {
+        if (parent.is_object() && parent.contains("conditionFlags") && parent.at("conditionFlags").is_null())
+            return;
         const json* list = requireArray(parent, pointer, "conditionFlags");
         if (list == nullptr) return;
         for (std::size_t i = 0; i < list->size(); ++i) {

@@ -13,10 +13,8 @@
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
 #include "game/world/components/InventoryComponent.h"
-#include "game/world/components/JSONNodeComponent.h"
+#include "game/world/components/ItemRecordComponent.h"
 #include "game/world/components/SetFlagOnUseComponent.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -28,14 +26,13 @@ void appendLine(std::vector<DynamicString>& log, std::string text) {
 
 void processHelp(Game& game, const std::string& /*commandID*/, const std::string& /*argument*/) {
     auto& actionLog = game.playerActionLog();
-    appendLine(actionLog, game.data.at("genericHelpMessage").get<std::string>());
-    for (const auto& command : game.data.at("commands").at("commandArray")) {
+    appendLine(actionLog, game.story->genericHelpMessage);
+    for (const auto& command : game.story->commands) {
         appendLine(actionLog, "");
-        appendLine(actionLog,
-                   surroundWithColorTag(fmt::format("{}:", command.at("id").get<std::string>()), RED));
-        appendLine(actionLog, command.at("usage").get<std::string>());
+        appendLine(actionLog, surroundWithColorTag(fmt::format("{}:", command.words.id), RED));
+        appendLine(actionLog, command.usage);
         std::string aliases = "Other ways to use this command are: ";
-        for (const auto& trigger : command.at("textTriggers")) aliases += trigger.get<std::string>() + ", ";
+        for (const auto& trigger : command.words.textTriggers) aliases += trigger + ", ";
         aliases.erase(aliases.size() - 2);
         appendLine(actionLog, surroundWithColorTag(aliases, GRAY));
     }
@@ -54,7 +51,7 @@ namespace {
 // The story's reply to an inventory letter that names no item, with every "{}" replaced by what
 // was typed. What was typed stays plain text: it is put in after the story's markup is read.
 void replyNoSuchItem(Game& game, const std::string& argument) {
-    const auto text = optionalStockText(game, "messages_noSuchItem");
+    const auto text = optionalStockText(game, game.story->noSuchItem);
     if (!text) return;
     DynamicString line(*text);
     for (std::size_t at = line.text.find("{}"); at != std::string::npos;
@@ -119,20 +116,21 @@ void processInventory(Game& game, const std::string& commandID, const std::strin
 
 namespace {
 
-void processLookOrThink(Game& game, const std::string& commandID, const char* stockPointer) {
+void processLookOrThink(Game& game, const std::string& commandID,
+                        const std::vector<std::string>& stockTexts) {
     if (!executeLocationSpecificCommandIfExists(game, commandID)) {
-        appendLine(game.playerActionLog(), getRandomTextInJSONArray(game, json::json_pointer(stockPointer)));
+        appendLine(game.playerActionLog(), getRandomStockText(game, stockTexts));
     }
 }
 
 }  // namespace
 
 void processLook(Game& game, const std::string& commandID, const std::string& /*argument*/) {
-    processLookOrThink(game, commandID, "/messages_nothingToLookAt");
+    processLookOrThink(game, commandID, game.story->nothingToLookAt);
 }
 
 void processThink(Game& game, const std::string& commandID, const std::string& /*argument*/) {
-    processLookOrThink(game, commandID, "/messages_nothingToThinkAbout");
+    processLookOrThink(game, commandID, game.story->nothingToThinkAbout);
 }
 
 void processTalk(Game& game, const std::string& commandID, const std::string& /*argument*/) {
@@ -141,7 +139,7 @@ void processTalk(Game& game, const std::string& commandID, const std::string& /*
     executeLocationSpecificCommandIfExists(game, commandID);
     if (game.currentLocation.NPCList.empty()) {
         SPDLOG_DEBUG("No NPC to talk to. Aborting talk command.");
-        appendLine(actionLog, getRandomTextInJSONArray(game, json::json_pointer("/messages_noOneToTalkTo")));
+        appendLine(actionLog, getRandomStockText(game, game.story->noOneToTalkTo));
         return;
     }
     const world::Entity npcEntity = game.currentLocation.NPCList.front();
@@ -150,7 +148,7 @@ void processTalk(Game& game, const std::string& commandID, const std::string& /*
         // A character without lines has nothing to say; answer as if no one were there.
         SPDLOG_ERROR("NPC {} has no dialogue lines; answering with a stock text.",
                      registry.get<IDNameDescComponent>(npcEntity).id);
-        appendLine(actionLog, getRandomTextInJSONArray(game, json::json_pointer("/messages_noOneToTalkTo")));
+        appendLine(actionLog, getRandomStockText(game, game.story->noOneToTalkTo));
         return;
     }
     appendLine(actionLog,
@@ -167,7 +165,7 @@ void processTalk(Game& game, const std::string& commandID, const std::string& /*
     appendLine(actionLog, talk.dialogueLines[static_cast<std::size_t>(talkIndex)]);
     if (auto gift = talk.giftGrantedAtDialogueIterationMap.find(talkIndex + 1);
         gift != talk.giftGrantedAtDialogueIterationMap.end()) {
-        const world::Entity item = Factories::makeItem(registry, gift->second, game.data);
+        const world::Entity item = Factories::makeItem(registry, gift->second, *game.story);
         registry.get<InventoryComponent>(game.playerEntity).itemsInInventory.push_back(item);
         const auto& ids = registry.get<IDNameDescComponent>(item);
         SPDLOG_DEBUG("Granted gift {}", ids.id);
@@ -189,60 +187,53 @@ void processPlayerCommand(Game& game, const std::string& commandID, const std::s
 }
 
 bool executeLocationSpecificCommandIfExists(Game& game, const std::string& commandID) {
-    const json& node = game.currentLocation.currentNode;
-    if (!node.is_object() || !node.contains("location-specific-commands")) return false;
-    const json& commands = node.at("location-specific-commands");
+    // Before the first move there is no place to answer.
+    if (game.currentLocation.place == nullptr) return false;
+    const auto& commands = game.currentLocation.place->locationCommands;
     if (commands.empty()) return false;
     SPDLOG_DEBUG("Location {} has location-specific commands.", game.currentLocation.id);
     for (const auto& entry : commands) {
-        if (entry.at("id") != json(commandID)) continue;
-        SPDLOG_DEBUG("Executing location-specific command {}.", entry.at("id").get<std::string>());
-        if (entry.contains("setGlobalFlag")) {
-            const json& setting = entry.at("setGlobalFlag");
-            setGlobalFlagFromJSON(game, setting.at("flagID").get<std::string>(),
-                                  setting.at("valueToSet").get<bool>());
-        }
-        game.playerActionLog().emplace_back(entry.at("result_message").get<std::string>());
+        if (!entry.id || *entry.id != commandID) continue;
+        SPDLOG_DEBUG("Executing location-specific command {}.", *entry.id);
+        if (entry.setGlobalFlag) applyFlagSetting(game, *entry.setGlobalFlag);
+        game.playerActionLog().emplace_back(entry.resultMessage);
         return true;
     }
     return false;
 }
 
-std::string getRandomTextInJSONArray(Game& game, const json::json_pointer& arrayPtrJSON) {
-    const json& list = game.data.at(arrayPtrJSON);
+std::string getRandomStockText(Game& game, const std::vector<std::string>& list) {
+    if (list.empty()) return "";
     const int index = game.random.randomInt(0, static_cast<int>(list.size()) - 1);
-    return list.at(static_cast<std::size_t>(index)).get<std::string>();
+    return list[static_cast<std::size_t>(index)];
 }
 
-std::optional<std::string> optionalStockText(Game& game, const std::string& key) {
-    const auto list = game.data.find(key);
-    if (list == game.data.end() || !list->is_array() || list->empty()) return std::nullopt;
-    const int index = game.random.randomInt(0, static_cast<int>(list->size()) - 1);
-    const json& text = list->at(static_cast<std::size_t>(index));
-    if (!text.is_string()) return std::nullopt;
-    return text.get<std::string>();
+std::optional<std::string> optionalStockText(Game& game, const OptionalTexts& list) {
+    if (list.empty()) return std::nullopt;
+    const int index = game.random.randomInt(0, static_cast<int>(list.size()) - 1);
+    return list[static_cast<std::size_t>(index)];
 }
 
 std::string getRandomSpicyTextForNo(Game& game) {
-    const json& list = game.data.at("randomRebuff");
+    const auto& list = game.story->randomRebuff;
     const int stringCount = static_cast<int>(list.size());
+    if (stringCount == 0) return "";
     const int randomIndex = game.random.randomInt(0, stringCount - 1);
     SPDLOG_DEBUG("Got random index for rebuff string: {}/{}", randomIndex, stringCount);
-    return list.at(static_cast<std::size_t>(randomIndex)).get<std::string>();
+    return list[static_cast<std::size_t>(randomIndex)];
 }
 
 bool useItemAndSetUseFlag(Game& game, world::Entity item, const std::string& actionType) {
     auto& registry = game.registry;
-    const json* itemJSONNode = registry.get<JSONNodeComponent>(item).dataNode;
+    const StoryItem* record = registry.get<ItemRecordComponent>(item).record;
     const auto& ids = registry.get<IDNameDescComponent>(item);
     // An item without a record, or whose record has no use rule, cannot be used for anything.
-    if (itemJSONNode == nullptr || !registry.all_of<SetFlagOnUseComponent>(item)) {
+    if (record == nullptr || !record->use || !registry.all_of<SetFlagOnUseComponent>(item)) {
         SPDLOG_ERROR("Item {} cannot be used for action type {}: it has no {} in the content file.", ids.id,
-                     actionType, itemJSONNode == nullptr ? "record" : "\"setGlobalFlagOnUse\"");
+                     actionType, record == nullptr ? "record" : "\"setGlobalFlagOnUse\"");
         return false;
     }
-    const json& useRule = itemJSONNode->at("setGlobalFlagOnUse");
-    if (useRule.contains("actionType") && useRule.at("actionType") == json(actionType)) {
+    if (record->use->actionType && *record->use->actionType == actionType) {
         const auto& use = registry.get<SetFlagOnUseComponent>(item);
         SPDLOG_DEBUG(
             "Item has actionType \"{}\". Using this item to grant access and setting use flag {} to {}",
@@ -253,6 +244,6 @@ bool useItemAndSetUseFlag(Game& game, world::Entity item, const std::string& act
     SPDLOG_ERROR(
         "Item {} cannot be used for action type {}; it can only be viewed in inventory. Check json file "
         "for error details:\n{}",
-        ids.name, actionType, itemJSONNode->dump());
+        ids.name, actionType, record->recordText);
     return false;
 }

@@ -1,11 +1,11 @@
 // The command interpreter: what each player command does to a game.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "content/Story.h"
 #include "game/world/Registry.h"
 #include "util/DynamicString.h"
 
@@ -30,12 +30,13 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
 // and returns true.
 bool executeLocationSpecificCommandIfExists(Game& game, const std::string& commandID);
 
-// One element, drawn at random, of the list of strings at `arrayPtrJSON` in the story.
-std::string getRandomTextInJSONArray(Game& game, const nlohmann::json::json_pointer& arrayPtrJSON);
+// One element, drawn at random, of one of the story's stock lists ("" and no draw when it is
+// empty, which the content check refuses where play draws).
+std::string getRandomStockText(Game& game, const std::vector<std::string>& list);
 
-// One element, drawn at random, of the story's optional list of strings `key`; nothing (and no
-// draw) when the story does not have the list.
-std::optional<std::string> optionalStockText(Game& game, const std::string& key);
+// One element, drawn at random, of one of the story's optional stock lists; nothing (and no draw)
+// when the story does not have the list, nothing after the draw when the entry is no string.
+std::optional<std::string> optionalStockText(Game& game, const OptionalTexts& list);
 
 // One of the story's "randomRebuff" texts, drawn at random.
 std::string getRandomSpicyTextForNo(Game& game);

@@ -26,3 +26,11 @@ std::optional<PlayerCommand> playerCommandFromID(std::string_view id) {
 const CommandInfo& commandInfo(PlayerCommand command) {
     return PLAYER_COMMANDS[static_cast<std::size_t>(command)];
 }
+
+Direction directionFromName(std::string_view name) {
+    if (name == "NORTH") return DIR_NORTH;
+    if (name == "SOUTH") return DIR_SOUTH;
+    if (name == "WEST") return DIR_WEST;
+    if (name == "EAST") return DIR_EAST;
+    return DIR_INVALID;
+}

@@ -51,6 +51,9 @@ inline constexpr std::array<MetaCommandInfo, 2> META_COMMANDS{{
 
 enum Direction { DIR_INVALID = -1, DIR_NORTH = 0, DIR_SOUTH = 1, DIR_WEST = 2, DIR_EAST = 3 };
 
+// The direction a command ID names: "NORTH", "SOUTH", "WEST" and "EAST"; any other gives DIR_INVALID.
+Direction directionFromName(std::string_view name);
+
 // "NORTH", "SOUTH", "WEST" and "EAST" give their direction; any other JSON value gives DIR_INVALID.
 NLOHMANN_JSON_SERIALIZE_ENUM(Direction, {
                                             {DIR_INVALID, nullptr},

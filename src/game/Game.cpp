@@ -4,7 +4,6 @@
 #include <spdlog/spdlog.h>
 
 #include "content/ContentCheck.h"
-#include "content/ContentLoader.h"
 #include "game/GlobalFlags.h"
 #include "game/SaveFile.h"
 #include "game/world/Factories.h"
@@ -39,23 +38,22 @@ std::uint64_t Game::nextLogGeneration() {
 
 void initGame(Game& game) {
     spdlog::set_level(spdlog::level::trace);
-    game.data = loadContent(game.files.content);
+    if (!game.story) game.story = loadStory(game.files.content);
+    const Story& story = *game.story;
     initGlobalFlagsFromJSON(game);
-    game.commandParser = std::make_unique<CommandParser>(game.data, game.console);
+    game.commandParser = std::make_unique<CommandParser>(story.vocabulary(), game.console);
     LocationManager::moveToLocation(game, START_LOCATION_ID);
-    game.playerEntity = Factories::makePlayer(game.registry, game.data);
+    game.playerEntity = Factories::makePlayer(game.registry, story);
     auto& itemsInInventory = game.registry.get<InventoryComponent>(game.playerEntity).itemsInInventory;
-    for (const auto& element : game.data.at("initialInventoryLoadout")) {
-        const std::string id = element.at("id").get<std::string>();
-        const int count = element.at("count").get<int>();
+    for (const auto& [id, count] : story.initialInventoryLoadout) {
         for (int i = 0; i < count; ++i) {
             SPDLOG_DEBUG("Instantiating {} of the player inventory item \"{}\"", count, id);
-            itemsInInventory.push_back(Factories::makeItem(game.registry, id, game.data));
+            itemsInInventory.push_back(Factories::makeItem(game.registry, id, story));
         }
     }
     readSaveRecord(game);
     if (!game.saveRecord.is_null()) {
-        for (const Problem& problem : checkSaveRecord(game.saveRecord, game.data)) {
+        for (const Problem& problem : checkSaveRecord(game.saveRecord, story.endingChoices)) {
             SPDLOG_WARN("{}", formatProblem(game.files.save.string(), problem));
         }
     }

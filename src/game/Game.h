@@ -1,4 +1,4 @@
-// One game: the story document, the world built from it, the player's place, flags and
+// One game: the story (shared, never changed), the world built from it, the player's place, flags and
 // variables, the history and the player's action log, the pending forced choice, the narration's
 // reveal and the random source. Whoever plays a game owns it (the window, a text mode, a test);
 // nothing here is shared between games, so two games can run side by side.
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/Story.h"
 #include "game/Random.h"
 #include "game/world/MapLocation.h"
 #include "game/world/Registry.h"
@@ -57,7 +58,9 @@ class Game {
     Console console;  // the engine's own console lines
     RandomSource random;
 
-    nlohmann::json data;        // the story
+    // The story as play reads it. initGame reads the content file when it is not set already, so
+    // games of one story (a replayed one, a restarted one) can share it.
+    std::shared_ptr<const Story> story;
     nlohmann::json saveRecord;  // the endings record, as last read or written
     // Endings reached in this game that no write of the save file has held yet: a game over
     // records them again after a failed write.

@@ -1,25 +1,21 @@
-// Global flags and the small JSON look-ups the command interpreter uses.
+// Global flags: start-up values, setting, and testing a story's flag conditions.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "content/Story.h"
 
 class Game;
 
-// Fills the flags from the content's "globalFlags", in key order.
+// Fills the flags from the story's "globalFlags", in key order.
 void initGlobalFlagsFromJSON(Game& game);
 
 // Sets one flag, creating it when absent.
 void setGlobalFlagFromJSON(Game& game, const std::string& flagName, bool value);
 
-// True when every condition of a flag array (objects of flag name to required boolean) holds.
-// Every condition is tested and logged, also after one failed; an empty array or null holds.
-bool checkFlagsArrayAgainstGlobalFlagsJSON(const Game& game, const nlohmann::json& flagArrayNodeJSON);
+// Sets the flag a story's setting names to its value.
+void applyFlagSetting(Game& game, const FlagSetting& setting);
 
-// The first element of `arrayNode` whose member `key` equals the string `value`, or `arrayNode`
-// itself when none does.
-nlohmann::json& findArrayElementWithKeyValuePair(nlohmann::json& arrayNode, const std::string& key,
-                                                 const std::string& value);
-
-// Whether `node` is an object with a member named `key`.
-bool checkJSONNodeForElement(const nlohmann::json& node, const std::string& key);
+// True when every condition of a flag array holds. Every condition is tested and logged, also
+// after one failed; an empty array (also one given as null) holds.
+bool checkFlagsArrayAgainstGlobalFlagsJSON(const Game& game, const FlagConditions& conditions);

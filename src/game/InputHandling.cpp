@@ -17,62 +17,59 @@
 #include "game/world/LocationManager.h"
 #include "util/Utf8.h"
 
-using nlohmann::json;
-
 namespace {
 
 // The offered option the line picks by its letters, if any; logs why a line picks none.
-std::optional<std::string> pickedOption(const Game& game, const std::string& input) {
+const StoryChoice* pickedOption(const Game& game, const std::string& input) {
     const auto& viableForcedBranchingChoicesByID = game.viableForcedBranchingChoicesByID;
     std::size_t index = 0;
     if (input.size() == 1) {
         const int byteIndex = static_cast<int>(static_cast<unsigned char>(input[0])) - 'a';
         if (byteIndex < 0 || static_cast<std::size_t>(byteIndex) >= viableForcedBranchingChoicesByID.size()) {
             SPDLOG_ERROR("Index {} is out of bounds for branching dialogue.", byteIndex);
-            return std::nullopt;
+            return nullptr;
         }
         index = static_cast<std::size_t>(byteIndex);
     } else {
         const auto letters = indexOfLetterLabel(input);
         if (!letters || *letters >= viableForcedBranchingChoicesByID.size()) {
             SPDLOG_ERROR("Input for branching dialgue must be single character.");
-            return std::nullopt;
+            return nullptr;
         }
         index = *letters;
     }
     const std::string& chosenID = viableForcedBranchingChoicesByID[index];
-    for (const auto& option : game.currentLocation.currentNode.at("force_branching_choices")) {
-        if (option.at("id") == json(chosenID)) return chosenID;
+    // The first option with the id: another option of the same id is never picked.
+    for (const auto& option : game.currentLocation.place->choices) {
+        if (option.id == chosenID) return &option;
     }
     SPDLOG_ERROR("Forced choice {} is no longer offered by location {}.", chosenID, game.currentLocation.id);
-    return std::nullopt;
+    return nullptr;
 }
 
 void resolveForcedChoice(Game& game, std::string input) {
     boost::algorithm::trim(input);
-    const auto chosenID = pickedOption(game, input);
-    if (!chosenID) {
+    const StoryChoice* chosen = pickedOption(game, input);
+    if (chosen == nullptr) {
         // The story may remind the player which letters answer.
-        if (auto reply = optionalStockText(game, "messages_chooseAnOption")) {
+        if (auto reply = optionalStockText(game, game.story->chooseAnOption)) {
             game.playerActionLog().emplace_back(
                 *reply + " (" + lettersOnOffer(game.viableForcedBranchingChoicesByID.size()) + ")");
         }
         return;
     }
-    const json& options = game.currentLocation.currentNode.at("force_branching_choices");
-    const json chosen = *std::find_if(options.begin(), options.end(),
-                                      [&](const json& option) { return option.at("id") == json(*chosenID); });
-    if (chosen.contains("save_variable_key") && chosen.contains("save_variable_value")) {
-        const std::string key = chosen.at("save_variable_key").get<std::string>();
-        const std::string value = chosen.at("save_variable_value").get<std::string>();
+    // The option stays valid across the move below: it lives in the game's story, not in the place.
+    if (chosen->saveVariableKey && chosen->saveVariableValue) {
+        const std::string& key = *chosen->saveVariableKey;
+        const std::string& value = *chosen->saveVariableValue;
         SPDLOG_DEBUG("Saving global variable [{}] to value {}", key, value);
         game.globalVariablesMapFromJSON[key] = value;
     }
     // The scene stays in the scrollback: the place's text, then what was typed here (the letter
     // last), then what the choice does.
     fileSceneIntoHistory(game);
-    game.totalLog.emplace_back(chosen.at("action_text").get<std::string>());
-    LocationManager::moveToLocation(game, chosen.at("force_move_to_location").get<std::string>());
+    game.totalLog.emplace_back(chosen->actionText);
+    LocationManager::moveToLocation(game, chosen->forceMoveToLocation);
     game.currentInputState = DIALOGUE_IN_PROGRESS;
     game.awaitingInputForForcedBranchingDialogue = false;
 }

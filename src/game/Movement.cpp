@@ -16,16 +16,14 @@
 #include "game/world/components/InventoryComponent.h"
 #include "game/world/components/KillableComponent.h"
 
-using nlohmann::json;
-
 namespace {
 
 // Uses every copy of the required item the player carries. Returns whether access is granted;
 // on refusal the refusal line has been appended.
-bool checkAccess(Game& game, const std::string& destinationID, const json& restriction,
+bool checkAccess(Game& game, const std::string& destinationID, const AccessRestriction& restriction,
                  std::vector<DynamicString>& actionLog) {
-    const std::string reqItem = restriction.at("itemRequiredToAccess").get<std::string>();
-    const DynamicString refusal(restriction.at("noAccessMessage").get<std::string>());
+    const std::string& reqItem = restriction.itemRequiredToAccess;
+    const DynamicString refusal(restriction.noAccessMessage);
     SPDLOG_DEBUG("Destination [{}] has access requirement: {}", destinationID, reqItem);
     bool matched = false;
     bool refused = false;
@@ -51,14 +49,14 @@ bool checkAccess(Game& game, const std::string& destinationID, const json& restr
 void runMonsterEncounter(Game& game, std::vector<DynamicString>& actionLog) {
     auto& registry = game.registry;
     auto& random = game.random;
-    const json& node = game.currentLocation.currentNode;
-    if (!node.contains("monsterEncounter") || node.at("monsterEncounter").empty()) return;
+    const auto& found = game.currentLocation.place->monsterEncounter;
+    if (!found) return;
     SPDLOG_DEBUG("This location has a monster encounter.");
-    const json& encounter = node.at("monsterEncounter").at(0);
-    if (!checkJSONNodeForElement(encounter, "chance")) {
+    const MonsterEncounter& encounter = *found;
+    if (!encounter.chance) {
         SPDLOG_DEBUG("No monster chance tag specified. 100% chance of monster encounter");
     } else {
-        const double chance = encounter.at("chance").get<double>();
+        const double chance = *encounter.chance;
         const int roll = random.randomInt(0, 100);
         const int threshold = static_cast<int>(chance * 100.0);
         if (roll <= threshold) {
@@ -69,7 +67,7 @@ void runMonsterEncounter(Game& game, std::vector<DynamicString>& actionLog) {
         }
     }
 
-    const world::Entity monster = Factories::makeMonster(registry, game.data);
+    const world::Entity monster = Factories::makeMonster(registry, *game.story);
     const auto& monsterIds = registry.get<IDNameDescComponent>(monster);
     actionLog.emplace_back(fmt::format("A {} appears! This is: {}", monsterIds.name, monsterIds.desc));
     const int playerAttackCount = random.randomInt(1, 3);
@@ -85,12 +83,10 @@ void runMonsterEncounter(Game& game, std::vector<DynamicString>& actionLog) {
         actionLog.emplace_back(
             fmt::format("You've killed the monster. You gained {} experience points.", expGain));
         registry.get<ExpGainerComponent>(game.playerEntity).currentEXP += expGain;
-        if (encounter.contains("setGlobalFlag")) {
-            const json& setting = encounter.at("setGlobalFlag");
-            const std::string flagID = setting.at("flagID").get<std::string>();
-            const bool value = setting.at("valueToSet").get<bool>();
-            game.globalFlagsFromJSON[flagID] = value;
-            SPDLOG_DEBUG("Setting flag {} to {}", flagID, value);
+        if (encounter.setGlobalFlag) {
+            const FlagSetting& setting = *encounter.setGlobalFlag;
+            game.globalFlagsFromJSON[setting.flagID] = setting.valueToSet;
+            SPDLOG_DEBUG("Setting flag {} to {}", setting.flagID, setting.valueToSet);
         }
     } else {
         actionLog.emplace_back("The monster got away at the last moment.");
@@ -122,27 +118,23 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
     auto& actionLog = game.playerActionLog();
     // The echo of the line that moves is the action log's last entry until the move is checked.
     const std::size_t echoInActionLog = actionLog.empty() ? 0 : actionLog.size() - 1;
-    const Direction commandDirection = json(commandID).get<Direction>();
-    const json& directions = game.currentLocation.currentNode.at("directions");
-    const json* exit = nullptr;
-    for (const auto& candidate : directions) {
-        if (candidate.at("id").get<Direction>() == commandDirection) {
-            exit = &candidate;
-            break;
-        }
-    }
-    if (exit == nullptr) {
-        if (auto reply = optionalStockText(game, "messages_noExit")) actionLog.emplace_back(*reply);
+    const Direction commandDirection = directionFromName(commandID);
+    const std::optional<std::string>* exit =
+        commandDirection == DIR_INVALID
+            ? nullptr
+            : &game.currentLocation.place->exitTo[static_cast<std::size_t>(commandDirection)];
+    if (exit == nullptr || !*exit) {
+        if (auto reply = optionalStockText(game, game.story->noExit)) actionLog.emplace_back(*reply);
         return;
     }
-    const std::string destinationID = exit->at("destinationID").get<std::string>();
+    const std::string destinationID = **exit;
 
-    json& locations = game.data.at("locations").at("locationArray");
-    const json& destination = findArrayElementWithKeyValuePair(locations, "id", destinationID);
-    if (&destination == &locations) {  // the list itself comes back when no element matches
+    // An exit's access restriction is read from the first record with the destination's id.
+    const StoryPlace* destination = game.story->firstPlaceWithID(destinationID);
+    if (destination == nullptr) {
         SPDLOG_ERROR("Destination with id {} not found for access requirement check.", destinationID);
-    } else if (destination.contains("accessRestriction") &&
-               !checkAccess(game, destinationID, destination.at("accessRestriction"), actionLog)) {
+    } else if (destination->accessRestriction &&
+               !checkAccess(game, destinationID, *destination->accessRestriction, actionLog)) {
         return;
     }
 
@@ -170,29 +162,27 @@ void fileSceneIntoHistory(Game& game) {
 }
 
 void appendConditionalNarratives(Game& game) {
-    const json& node = game.currentLocation.currentNode;
-    if (!node.contains("narrative_conditional")) return;
-    for (const auto& element : node.at("narrative_conditional")) {
-        const std::string text = element.at("displayNarrative").get<std::string>();
+    for (const auto& element : game.currentLocation.place->conditionalNarratives) {
+        const std::string& text = element.displayNarrative;
         SPDLOG_DEBUG("Processing conditional narrative: {}", text);
-        if (checkFlagsArrayAgainstGlobalFlagsJSON(game, element.at("conditionFlags")))
+        if (checkFlagsArrayAgainstGlobalFlagsJSON(game, element.conditionFlags))
             game.totalLog.emplace_back(text);
     }
 }
 
 void offerForcedChoices(Game& game) {
-    const json& node = game.currentLocation.currentNode;
-    if (!node.contains("force_branching_choices")) return;
+    const StoryPlace& place = *game.currentLocation.place;
+    if (!place.offersChoice) return;
     takeOutEarlierChoiceLines(game.currentLocation);
     auto& narration = game.currentLocation.narrativeInDynamicStrings;
     game.currentLocation.choiceLinesBegin = narration.size();
     auto& viableForcedBranchingChoicesByID = game.viableForcedBranchingChoicesByID;
     viableForcedBranchingChoicesByID.clear();
-    for (const auto& option : node.at("force_branching_choices")) {
-        if (!checkFlagsArrayAgainstGlobalFlagsJSON(game, option.at("conditionFlags"))) continue;
+    for (const auto& option : place.choices) {
+        if (!checkFlagsArrayAgainstGlobalFlagsJSON(game, option.conditionFlags)) continue;
         narration.emplace_back(letterLabel(viableForcedBranchingChoicesByID.size()) + ") " +
-                               option.at("choice_text").get<std::string>());
-        viableForcedBranchingChoicesByID.push_back(option.at("id").get<std::string>());
+                               option.choiceText);
+        viableForcedBranchingChoicesByID.push_back(option.id);
     }
     game.currentLocation.choiceLinesCount = viableForcedBranchingChoicesByID.size();
     if (viableForcedBranchingChoicesByID.empty()) {
@@ -206,10 +196,10 @@ void offerForcedChoices(Game& game) {
 }
 
 void appendSummaryOfCurrentLocationToActionLog(Game& game) {
-    const json& directions = game.currentLocation.currentNode.at("directions");
-    if (directions.empty()) return;
+    const auto& exits = game.currentLocation.place->exitNames;
+    if (exits.empty()) return;
     std::string summary = "There are paths in the following directions: ";
-    for (const auto& exit : directions) summary += exit.at("id").get<std::string>() + ", ";
+    for (const auto& exit : exits) summary += exit + ", ";
     summary.erase(summary.size() - 2);
     game.playerActionLog().emplace_back(surroundWithColorTag(summary, BROWN));
 }

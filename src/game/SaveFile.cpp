@@ -142,7 +142,7 @@ void readSaveRecord(Game& game) {
     if (contents.kind == SaveFileContents::UNREADABLE) {
         SPDLOG_ERROR("The save file will be kept aside at the first game over; a new record is started.");
     }
-    game.saveRecord = freshEndingsRecord(game.data);
+    game.saveRecord = game.story->freshEndingsRecord();
 }
 
 std::string formatSaveRecord(const nlohmann::json& record) {
@@ -172,7 +172,7 @@ SaveWrite writeSaveFile(const fs::path& path, const nlohmann::json& record) {
     return SaveWrite::FAILED;
 }
 
-RecordedEndings recordEndings(const fs::path& path, const nlohmann::json& content,
+RecordedEndings recordEndings(const fs::path& path, const nlohmann::json& freshRecord,
                               const std::set<std::string>& endings) {
     const fs::path target = followLinks(path);
     const SaveFileLock lock(target);
@@ -189,7 +189,7 @@ RecordedEndings recordEndings(const fs::path& path, const nlohmann::json& conten
             SPDLOG_INFO("No save file at {}; a new record of the story's endings is started.",
                         target.string());
         }
-        result.record = freshEndingsRecord(content);
+        result.record = freshRecord;
     }
     for (const std::string& ending : endings) {
         if (!result.record.contains(ending)) continue;
@@ -225,7 +225,8 @@ void runGameOverStep(Game& game) {
             game.saveRecord[endingType->second] = true;
     } else {
         if (endingType != variables.end()) game.unsavedEndings.insert(endingType->second);
-        RecordedEndings recorded = recordEndings(game.files.save, game.data, game.unsavedEndings);
+        RecordedEndings recorded =
+            recordEndings(game.files.save, game.story->freshEndingsRecord(), game.unsavedEndings);
         game.saveRecord = std::move(recorded.record);
         saved = recorded.saved;
         if (saved) game.unsavedEndings.clear();

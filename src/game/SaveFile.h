@@ -39,11 +39,11 @@ struct RecordedEndings {
 
 // Records `endings` as reached in the save file at `path`, holding an exclusive lock on a lock
 // file beside it (save.json.lock) so that games recording at the same time never lose each
-// other's endings: the file is read again under the lock (a missing file starts from the story's
-// endings; an unreadable one is moved aside first, and nothing is written when it cannot be),
-// the endings it lists among `endings` are set, temporary files left by a killed game are
-// removed, and the record is written.
-RecordedEndings recordEndings(const std::filesystem::path& path, const nlohmann::json& content,
+// other's endings: the file is read again under the lock (a missing file starts from
+// `freshRecord`, the story's endings none reached; an unreadable one is moved aside first, and nothing is
+// written when it cannot be), the endings it lists among `endings` are set, temporary files left by a killed
+// game are removed, and the record is written.
+RecordedEndings recordEndings(const std::filesystem::path& path, const nlohmann::json& freshRecord,
                               const std::set<std::string>& endings);
 
 // How a save file was written.

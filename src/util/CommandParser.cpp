@@ -1,19 +1,15 @@
-// The command vocabulary, read once from the content file.
+// The command vocabulary, built once from the story's commands.
 #include "util/CommandParser.h"
 
-CommandParser::CommandParser(nlohmann::json& parsedJSON, Console console) : parsedJSON(&parsedJSON) {
-    initData(console);
+CommandParser::CommandParser(const std::vector<CommandWords>& commands, Console console) {
+    initData(commands, console);
 }
 
-void CommandParser::initData(Console& console) {
-    const nlohmann::json commandArray = parsedJSON->at("commands").at("commandArray");
+void CommandParser::initData(const std::vector<CommandWords>& commands, Console& console) {
     std::size_t position = 0;
-    for (const auto& element : commandArray) {
-        console << "key: " << std::to_string(position++) << ", value:" << element.dump() << "\n";
-        const std::string commandID = element.at("id").get<std::string>();
-        std::vector<std::string> triggers;
-        for (const auto& trigger : element.at("textTriggers")) triggers.push_back(trigger.get<std::string>());
-        idToCommandStrings[commandID] = std::move(triggers);
+    for (const auto& command : commands) {
+        console << "key: " << std::to_string(position++) << ", value:" << command.recordText << "\n";
+        idToCommandStrings[command.id] = command.textTriggers;
     }
     console << "Command strings loaded.\n";
     for (const auto& [id, triggers] : idToCommandStrings) {

@@ -6,71 +6,68 @@
 #include "game/Game.h"
 #include "game/world/Factories.h"
 
-using nlohmann::json;
-
 void LocationManager::moveToLocation(Game& game, const std::string& locationID) {
-    const json& rawDataRootNode = game.data;
+    const Story& story = *game.story;
     MapLocation& currMapLocation = game.currentLocation;
     auto& visitedLocationsMap = game.visitedLocationsMap;
-    json record;
-    for (const auto& element : rawDataRootNode.at("locations").at("locationArray")) {
-        if (element.at("id").get<std::string>() != locationID) continue;
-        game.console << "Found location data for ID: " << locationID << "\n";
-        SPDLOG_DEBUG("Found location data for ID: {} ", locationID);
-        record = element;
-    }
-    if (record.is_null()) {
+    const auto records = story.placesByID.find(locationID);
+    if (records == story.placesByID.end()) {
         SPDLOG_ERROR("Failed to find location data for ID: {}", locationID);
         return;
     }
+    for (std::size_t i = 0; i < records->second.count; ++i) {
+        game.console << "Found location data for ID: " << locationID << "\n";
+        SPDLOG_DEBUG("Found location data for ID: {} ", locationID);
+    }
+    const StoryPlace& place = story.places[records->second.last];
 
     if (!currMapLocation.id.empty()) {
         SPDLOG_DEBUG("Saving previous location with ID {} in locations map.", currMapLocation.id);
-        visitedLocationsMap[currMapLocation.id] = currMapLocation;
+        const std::string leftID = currMapLocation.id;
+        visitedLocationsMap[leftID] = std::move(currMapLocation);
     }
     SPDLOG_DEBUG("Move requested to location {}", locationID);
     game.narrationGeneration = Game::nextLogGeneration();  // both ways below replace the narration
 
+    // The store holds the places the player is not at: the one entered leaves it.
     if (auto visited = visitedLocationsMap.find(locationID); visited != visitedLocationsMap.end()) {
-        currMapLocation = visited->second;
+        currMapLocation = std::move(visited->second);
+        visitedLocationsMap.erase(visited);
         SPDLOG_DEBUG("This location has been visited before.");
         return;
     }
 
     currMapLocation = MapLocation{};
-    initializeLocationNode(rawDataRootNode, locationID, currMapLocation, record, game.registry);
+    initializeLocationNode(story, place, currMapLocation, game.registry);
     prepareTextAnimationsForCurrentLocation(currMapLocation);
 
-    if (!currMapLocation.currentNode.contains("force_narrative_variable_based")) return;
+    if (!place.hasForcedNarratives) return;
     SPDLOG_DEBUG("Found [force_narrative_variable_based] value in current location.");
-    for (const auto& entry : currMapLocation.currentNode.at("force_narrative_variable_based")) {
-        const std::string variableID = entry.at("variableID").get<std::string>();
-        const std::string variableValue = entry.at("variableValue").get<std::string>();
-        auto variable = game.globalVariablesMapFromJSON.find(variableID);
-        if (variable != game.globalVariablesMapFromJSON.end() && variable->second == variableValue) {
-            for (const auto& line : tokenizeByNewline(entry.at("action_text").get<std::string>())) {
+    for (const auto& entry : place.forcedNarratives) {
+        auto variable = game.globalVariablesMapFromJSON.find(entry.variableID);
+        if (variable != game.globalVariablesMapFromJSON.end() && variable->second == entry.variableValue) {
+            for (const auto& line : tokenizeByNewline(entry.actionText)) {
                 currMapLocation.narrativeInDynamicStrings.emplace_back(line);
             }
             SPDLOG_DEBUG("Game over triggered.");
             game.shouldSetGameOver = true;
         } else {
-            SPDLOG_DEBUG("Exact match not found for requested variable {}={}", variableID, variableValue);
+            SPDLOG_DEBUG("Exact match not found for requested variable {}={}", entry.variableID,
+                         entry.variableValue);
         }
     }
 }
 
-void LocationManager::initializeLocationNode(const json& rawData, const std::string& locationID,
-                                             MapLocation& currMapLocation, const json& locationNode,
-                                             world::Registry& reg) {
+void LocationManager::initializeLocationNode(const Story& story, const StoryPlace& place,
+                                             MapLocation& currMapLocation, world::Registry& reg) {
     SPDLOG_DEBUG("This location has not been visited before.");
-    currMapLocation.id = locationID;
-    currMapLocation.currentNode = locationNode;
-    currMapLocation.name = locationNode.at("name").get<std::string>();
-    currMapLocation.narrative_first_visit = locationNode.at("narrative_first_visit").get<std::string>();
-    for (const auto& npc : locationNode.at("npcs")) {
-        const std::string id = npc.at("id").get<std::string>();
+    currMapLocation.id = place.id;
+    currMapLocation.place = &place;
+    currMapLocation.name = place.name;
+    currMapLocation.narrative_first_visit = place.narrativeFirstVisit;
+    for (const auto& id : place.npcIDs) {
         SPDLOG_DEBUG("Generating NPC with id {}", id);
-        Factories::makeNPC(reg, id, currMapLocation, rawData);
+        Factories::makeNPC(reg, id, currMapLocation, story);
     }
     currMapLocation.currentAnimatedStringIndex = 0;
     SPDLOG_DEBUG(currMapLocation.narrative_first_visit);
