@@ -31,13 +31,20 @@ class QuietLogWhileReplaying {
 };
 
 // A new game on `files`, started, with its random source seeded with `seed` when one is given
-// and the fingerprint of its story taken when it keeps its progress.
+// and the fingerprint of its story taken when it keeps its progress. Given `sameStory`, the new
+// game plays that game's story as read then (undo and restart play the same story, whatever the
+// file holds now).
 std::unique_ptr<Game> startNewGame(const StoryFiles& files, Console console,
-                                   std::optional<std::uint32_t> seed) {
+                                   std::optional<std::uint32_t> seed, const Game* sameStory = nullptr) {
     auto game = std::make_unique<Game>(files, console);
     if (seed) game->random.reseed(*seed);
+    if (sameStory != nullptr) game->story = sameStory->story;
     initGame(*game);
-    if (!files.progress.empty()) game->storyHash = storyHashOf(files.content);
+    if (sameStory != nullptr) {
+        game->storyHash = sameStory->storyHash;
+    } else if (!files.progress.empty()) {
+        game->storyHash = storyHashOf(files.content);
+    }
     return game;
 }
 
@@ -50,8 +57,8 @@ std::string howToStartAgain(const Game& game) {
 }  // namespace
 
 std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
-                                 const LineList& lines) {
-    auto game = startNewGame(files, console, seed);
+                                 const LineList& lines, const Game* sameStory) {
+    auto game = startNewGame(files, console, seed, sameStory);
     {
         const QuietLogWhileReplaying quiet;
         game->replaying = true;
@@ -83,13 +90,13 @@ std::unique_ptr<Game> answerOwnerRequest(Game& game) {
             const std::string takenBack(lines.back());
             lines.pop_back();
             SPDLOG_INFO("Undo: taking back \"{}\".", takenBack);
-            auto replayed = replayGame(game.files, game.console, game.random.seed(), lines);
+            auto replayed = replayGame(game.files, game.console, game.random.seed(), lines, &game);
             appendUndoLines(*replayed, takenBack);
             keepProgress(*replayed);
             return replayed;
         }
         case OwnerRequest::RESTART: {
-            auto fresh = startNewGame(game.files, game.console, std::nullopt);
+            auto fresh = startNewGame(game.files, game.console, std::nullopt, &game);
             SPDLOG_INFO("Restart: a new game with seed {}.", fresh->random.seed());
             keepProgress(*fresh);
             return fresh;

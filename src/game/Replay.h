@@ -14,9 +14,10 @@
 
 // A new game on `files`, started with its random source seeded with `seed`, and `lines` played
 // into it with its narration run to completion; nothing is written meanwhile (neither the
-// progress file nor the endings record). Content errors throw as in initGame.
+// progress file nor the endings record). Given `sameStory`, the replayed game plays that game's
+// story as it was read, without reading the file again. Content errors throw as in initGame.
 std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::uint32_t seed,
-                                 const LineList& lines);
+                                 const LineList& lines, const Game* sameStory = nullptr);
 
 // Carries out what the game asked of its owner (OwnerRequest): undo replays it with its last line
 // taken back; restart starts a new game with a new seed. The endings record stays as it is on
