@@ -185,7 +185,8 @@ FileRead readRegularFile(const fs::path& path, std::string& text, std::string& w
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         why = errorText(errno);
-        return errno == ENOENT ? FileRead::MISSING : FileRead::FAILED;
+        // A path through a file (ENOTDIR) names nothing, as a missing one does.
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::MISSING : FileRead::FAILED;
     }
     struct stat info {};
     FileRead result = FileRead::READ;

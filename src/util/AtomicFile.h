@@ -32,7 +32,7 @@ bool rewriteInPlace(const std::filesystem::path& target, const std::string& text
 
 // Reads the regular file at `path` (through links) without ever blocking on it: a FIFO or a
 // device is not opened for reading but reported as NOT_REGULAR. A file larger than `limit`
-// bytes is TOO_LARGE. `why` holds the system's reason for FAILED.
+// bytes is TOO_LARGE; a path through a file is MISSING. `why` holds the system's reason for FAILED.
 enum class FileRead { READ, MISSING, NOT_REGULAR, TOO_LARGE, FAILED };
 FileRead readRegularFile(const std::filesystem::path& path, std::string& text, std::string& why,
                          std::size_t limit = SIZE_MAX);
