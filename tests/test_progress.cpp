@@ -1,7 +1,15 @@
 // The game in progress: kept after every line, resumed by replaying it, undo and restart, and the
 // files that are kept aside instead of being lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include "TestSupport.h"
 #include "game/Game.h"
@@ -14,6 +22,7 @@
 #include "game/world/components/ExpGainerComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
 #include "game/world/components/InventoryComponent.h"
+#include "util/AtomicFile.h"
 #include "util/UserDirs.h"
 
 using nlohmann::json;
@@ -97,7 +106,13 @@ class ProgressTest : public testing::Test {
         play(game, lines);
         return game;
     }
-    json progressFile() const { return json::parse(readFile(progressPath())); }
+    // The progress file with the lines of its journal (progress.json.lines) joined to it.
+    json progressFile() const {
+        json file = json::parse(readFile(progressPath()));
+        file.erase("journal");
+        file["lines"] = progressToJSON(readProgress(progressPath()).progress, "")["lines"];
+        return file;
+    }
     TempDir dir;
 };
 
@@ -291,9 +306,10 @@ TEST_F(ProgressTest, ProgressOfAnotherStoryOrUnreadableIsKeptAside) {
 
 TEST_F(ProgressTest, NewGameKeepsTheGameInProgressAside) {
     played(start(), {"look", "north"});
-    const std::string before = readFile(progressPath());
+    const json before = progressFile();
     auto game = start(ProgressStart::NEW_GAME, 3);
-    EXPECT_EQ(readFile(dir.path() / "state" / "progress.json.previous"), before);
+    EXPECT_EQ(json::parse(readFile(dir.path() / "state" / "progress.json.previous")), before)
+        << "kept aside with the lines of its journal";
     EXPECT_EQ(game->currentLocation.id, "CAVE_SPAWN_POINT");
     EXPECT_EQ(game->random.seed(), 3u);
     EXPECT_EQ(game->playerActionLog().back().text,
@@ -441,3 +457,95 @@ TEST(ProgressFiles, StateFolderFollowsXdg) {
 }
 
 }  // namespace
+
+// A progress file that cannot be used never stops a start, with --new or without: it is set aside
+// as progress.json.unreadable and a new game begins with a line saying so.
+TEST_F(ProgressTest, AProgressFileThatCannotBeUsedNeverLocksThePlayerOut) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases{
+        {"a number too large for a double",
+         [](const auto& p) { writeFile(p, R"({"storyHash": "x", "seed": 1e400, "lines": []})"); }},
+        {"a folder", [](const auto& p) { std::filesystem::create_directories(p / "inside"); }},
+        {"a FIFO (never opened for reading)", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        for (const ProgressStart how : {ProgressStart::RESUME, ProgressStart::NEW_GAME}) {
+            std::filesystem::remove_all(dir.path() / "state");
+            std::filesystem::create_directories(dir.path() / "state");
+            c.make(progressPath());
+            std::unique_ptr<Game> game;
+            ASSERT_NO_THROW(game = start(how)) << c.name;
+            EXPECT_TRUE(std::filesystem::exists(
+                std::filesystem::symlink_status(dir.path() / "state" / "progress.json.unreadable")))
+                << c.name;
+            EXPECT_EQ(game->playerActionLog().back().text,
+                      "Your place in the last game could not be read; it was kept aside as "
+                      "progress.json.unreadable. A new game begins.")
+                << c.name;
+            play(game, {"look"});
+            EXPECT_EQ(progressFile()["lines"], json({"look"})) << c.name;
+        }
+    }
+}
+
+// Each line is appended to the journal beside the file, which is rewritten only now and then; a
+// game killed while appending resumes at its last whole line.
+TEST_F(ProgressTest, LinesGoToAJournalAndAKilledGameResumesAtItsLastLine) {
+    const std::vector<std::string> lines{"look", "talk", "north", "east", "look"};
+    auto game = played(start(), lines);
+    EXPECT_EQ(json::parse(readFile(progressPath()))["lines"], json({"look"})) << "the rest in the journal";
+    EXPECT_EQ(readProgress(progressPath()).progress.lines.toVector(), lines);
+    std::ofstream(progressPath().string() + ".lines", std::ios::app) << "\"wes";  // killed mid-line
+    EXPECT_EQ(stateOf(*start(), 1), stateOf(*game));
+
+    // However long the game, the journal never holds more lines than the file beside it (or 1000).
+    std::vector<std::string> many(2500, "look");
+    play(game, many);
+    const std::size_t inFile = json::parse(readFile(progressPath()))["lines"].size();
+    EXPECT_GE(inFile, (lines.size() + many.size()) / 2);
+    EXPECT_EQ(readProgress(progressPath()).progress.lines.size(), lines.size() + many.size());
+}
+
+// A second game of the same story while the first runs says so and keeps no progress; the
+// first game's file is left alone.
+TEST_F(ProgressTest, ASecondGameOfTheStoryKeepsNoProgressAndSaysSo) {
+    writeProgress(progressPath(), {storyHashOf(assets() / "raw.json"), 1, {"look"}}, assets() / "raw.json");
+    const std::string kept = readFile(progressPath());
+    // The first game's lock, through a descriptor of its own (as another program would hold it).
+    const int first = ::open((progressPath().string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(::flock(first, LOCK_EX | LOCK_NB), 0);
+    auto game = start();
+    EXPECT_EQ(
+        game->playerActionLog().back().text,
+        "Another game of this story is running and keeps its place; this game's place will not be kept.");
+    play(game, {"north", "look"});
+    EXPECT_EQ(readFile(progressPath()), kept);
+    ::close(first);
+}
+
+// When the game in progress cannot be written, the player is told once, not after every line.
+TEST_F(ProgressTest, ThePlayerIsToldOnceWhenProgressCannotBeKept) {
+    setDiskSpaceForTesting(0);
+    auto game = played(start(), {"look", "talk", "look"});
+    setDiskSpaceForTesting(std::nullopt);
+    const auto log = texts(game->totalLog);
+    const auto actions = texts(game->playerActionLog());
+    std::vector<std::string> all(log.begin(), log.end());
+    all.insert(all.end(), actions.begin(), actions.end());
+    EXPECT_EQ(std::count(all.begin(), all.end(),
+                         "Your place in this game cannot be kept (the log says why); play goes on, but it "
+                         "will not resume where you leave it."),
+              1);
+}
+
+// Temporary files that a killed game left beside the progress file go at the next write.
+TEST_F(ProgressTest, StaleTemporaryProgressFilesAreRemoved) {
+    const auto stale = dir.path() / "state" / "progress.json.tmp-abcdefghij";
+    writeFile(stale, "{\"half");
+    played(start(), {"look"});
+    EXPECT_FALSE(std::filesystem::exists(stale));
+}

@@ -1,7 +1,9 @@
 // The game-over step and the save file: counting endings, the exact file, and never losing it
 // (a record rebuilt from the story, links, folders that cannot be written, two games at once,
 // planted files).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +12,13 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "app/StoryWatcher.h"
 #include "content/ContentCheck.h"
 #include "game/Game.h"
+#include "game/Replay.h"
 #include "game/SaveFile.h"
+#include "game/Session.h"
+#include "util/AtomicFile.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -409,3 +415,87 @@ TEST_F(SaveTest, PlayGoesOnAfterGameOver) {
 }
 
 }  // namespace
+
+// A record too long to fit in the space the disk has left: the old file stays byte for byte,
+// whether the folder takes new files (atomic write only) or refuses them (in place, only once the
+// whole length is reserved), and the player is told.
+TEST_F(SaveTest, AFullDiskNeverCutsTheRecordShort) {
+    json record{{"FREE", false}, {"STAY", false}};
+    for (int i = 0; i < 400; ++i) record["OTHER_ENDING_" + std::to_string(i)] = false;
+    for (const bool folderRefusesNewFiles : {false, true}) {
+        start(record);
+        writeFile(savePath(), record.dump());  // compact: the record written back is longer
+        const std::string before = readFile(savePath());
+        chmod(savePath().c_str(), 0666);
+        if (folderRefusesNewFiles) chmod(assets().c_str(), 0555);
+        const std::string report = inChild(
+            [&] {
+                json after = record;
+                after["FREE"] = true;
+                // Less than the record grows by: neither a new file nor the grown one fits.
+                setDiskSpaceForTesting((formatSaveRecord(after).size() - before.size()) / 2);
+                endWith("FREE");
+                return lastLines(1)[0];
+            },
+            folderRefusesNewFiles);
+        chmod(assets().c_str(), 0755);
+        EXPECT_EQ(report, NOT_SAVED) << folderRefusesNewFiles;
+        EXPECT_EQ(readFile(savePath()), before) << folderRefusesNewFiles;
+        for (const std::string& name : otherFiles())
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " left beside the record";
+    }
+}
+
+// An ending that could not be saved goes with the game that takes the place of this one (after
+// undo, restart or a reloaded story) and is saved as soon as the record can be written.
+TEST_F(SaveTest, AnEndingNotSavedIsSavedAfterUndoRestartOrReload) {
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<Game>(Game&)>>> cases{
+        {"undo",
+         [](Game& g) {
+             g.ownerRequest = OwnerRequest::UNDO;
+             return answerOwnerRequest(g);
+         }},
+        {"restart",
+         [](Game& g) {
+             g.ownerRequest = OwnerRequest::RESTART;
+             return answerOwnerRequest(g);
+         }},
+        {"reload", [](Game& g) { return std::move(reloadStory(g).game); }},
+    };
+    for (const auto& [name, replace] : cases) {
+        start({{"FREE", false}, {"STAY", false}});
+        enterLineInto(*game, "look");
+        revealUntilAwaitingInput(*game);
+        const fs::path save = game->files.save;
+        game->files.save = savePath() / "under-a-file.json";  // can be neither read nor written
+        endWith("FREE");
+        ASSERT_EQ(lastLines(1)[0], NOT_SAVED) << name;
+        game->files.save = save;
+        const std::unique_ptr<Game> next = replace(*game);
+        ASSERT_NE(next, nullptr) << name;
+        EXPECT_TRUE(next->unsavedEndings.empty()) << name;
+        EXPECT_EQ(savedRecord(), (json{{"FREE", true}, {"STAY", false}})) << name;
+    }
+}
+
+// A lock on the record that another game never lets go of: the wait is bounded, the ending is
+// not saved (the player is told) and the record is left as it was.
+TEST_F(SaveTest, ALockHeldForeverIsWaitedForOnlySoLong) {
+    start({{"FREE", false}, {"STAY", false}});
+    const std::string before = readFile(savePath());
+    const int other = ::open((savePath().string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const std::string report = inChild([&] {
+        LogCapture log;
+        const RecordedEndings recorded =
+            recordEndings(savePath(), game->story->freshEndingsRecord(), {"FREE"}, std::chrono::milliseconds(100));
+        bool warned = false;
+        for (const auto& line : log.lines()) warned |= line.find("waiting for it") != std::string::npos;
+        return std::string(recorded.saved ? "saved" : "not saved") + (warned ? "|warned" : "|?") +
+               (recorded.record["FREE"] == true ? "|counted" : "|?");
+    });
+    ::close(other);
+    EXPECT_EQ(report, "not saved|warned|counted");
+    EXPECT_EQ(readFile(savePath()), before);
+}

@@ -1,11 +1,14 @@
 // The settings file: where it is, reading it forgivingly, writing it atomically.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "TestSupport.h"
+#include "app/History.h"
 #include "app/Settings.h"
+#include "screen/InputBox.h"
 
 namespace {
 
@@ -131,3 +134,33 @@ TEST(SettingsFile, LivesInTheUsersConfigurationFolder) {
 }
 
 }  // namespace
+
+// A FIFO where a user file should be never hangs the start: it is set aside, the defaults used.
+TEST(UserFiles, AFifoAtTheirPlaceIsSetAsideWithoutBlocking) {
+    TempDir dir;
+    const auto settings = dir.path() / "settings.json";
+    const auto history = dir.path() / "history";
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(history.c_str(), 0600), 0);
+    EXPECT_EQ(readSettings(settings), Settings{});
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(settings)));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "settings.json.unreadable"));
+    HistoryFile file(history);
+    EXPECT_TRUE(file.read().empty());
+    EXPECT_TRUE(file.write({"look"}));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "history.unreadable"));
+    EXPECT_EQ(HistoryFile(history).read(), std::vector<std::string>{"look"});
+}
+
+// A line with control characters or of a megabyte is cleaned and cut to the input box's limit
+// before it is written, so the history reads back at the next start.
+TEST(UserFiles, HistoryLinesAreCleanedAndCutBeforeTheyAreWritten) {
+    TempDir dir;
+    const auto path = dir.path() / "history";
+    const std::string huge(1 << 20, 'x');
+    const std::string accented = std::string(TEXT_INPUT_MAX_TEXT - 1, 'a') + "\xC3\xA9";  // é across the cut
+    EXPECT_TRUE(HistoryFile(path).write({"go\x1b[31m north\x07", huge, accented, "\x01\x02", "look"}));
+    EXPECT_EQ(HistoryFile(path).read(),
+              (std::vector<std::string>{"go[31m north", std::string(TEXT_INPUT_MAX_TEXT, 'x'),
+                                        std::string(TEXT_INPUT_MAX_TEXT - 1, 'a'), "look"}));
+}

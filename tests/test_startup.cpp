@@ -159,3 +159,17 @@ TEST(Startup, PlayersDataFolderFollowsTheEnvironment) {
 }
 
 }  // namespace
+
+TEST_F(InEmptyFolder, ProgramStartedThroughASymbolicLinkFindsItsFilesWhereItReallyLies) {
+    const auto share = dir_.path() / "usr" / "share" / "brackenmoor";
+    writeFile(share / "raw.json", "{}");
+    writeFile(dir_.path() / "usr" / "bin" / "brackenmoor", "the program");
+    std::filesystem::create_directories(dir_.path() / "home" / "bin");
+    const auto link = dir_.path() / "home" / "bin" / "brackenmoor";
+    std::filesystem::create_symlink("../../usr/bin/brackenmoor", link);
+    std::string looked;
+    const auto folder = findStoryFolder(link, looked);
+    ASSERT_TRUE(folder) << looked;
+    EXPECT_EQ(folder->path, std::filesystem::canonical(share));
+    EXPECT_TRUE(folder->installed);
+}

@@ -212,4 +212,48 @@ TEST(StoryMap, OptionWritesTheFileOrSaysWhyNot) {
     EXPECT_EQ(runMap((dir.path() / "no-folder" / "map.svg").string(), story, "brackenmoor"), 1);
 }
 
+// Options past z are lettered aa, ab as the game letters them; a story too large to lay out is
+// refused with a message for SVG and PNG (the pinned DOT form is written at any size); the map is
+// never written over the story it is drawn from.
+TEST(StoryMap, ManyOptionsManyPlacesAndTheStoryFileItself) {
+    json story = loadFixture("map.json");
+    for (json& location : story["locations"]["locationArray"]) {
+        if (location["id"] != "VAULT") continue;
+        json& choices = location["force_branching_choices"];
+        while (choices.size() < 28)
+            choices.push_back({{"choice_text", "Wait."}, {"force_move_to_location", "HALL"}});
+    }
+    const DrawnMap map = readBack(drawStoryMap(story, MapFormat::DOT));
+    std::set<std::string> letters;
+    for (const DrawnArrow& arrow : map.arrows)
+        if (arrow.from == "VAULT" && arrow.direction.empty())
+            letters.insert(arrow.beside.substr(0, arrow.beside.find(')')));
+    EXPECT_TRUE(letters.count("aa") == 1 && letters.count("ab") == 1 && letters.count("{") == 0)
+        << testing::PrintToString(letters);
+
+    json big = {{"locations", {{"locationArray", json::array()}}}};
+    for (std::size_t i = 0; i <= MAX_DRAWN_PLACES; ++i) {
+        big["locations"]["locationArray"].push_back(
+            {{"id", i == 0 ? "CAVE_SPAWN_POINT" : "P" + std::to_string(i)},
+             {"name", "Place"},
+             {"directions", {{{"id", "NORTH"}, {"destinationID", "P" + std::to_string(i + 1)}}}}});
+    }
+    EXPECT_NO_THROW(drawStoryMap(big, MapFormat::DOT));
+    try {
+        drawStoryMap(big, MapFormat::SVG);
+        ADD_FAILURE() << "a story of " << MAX_DRAWN_PLACES + 1 << " places was laid out";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(".dot"), std::string::npos) << e.what();
+    }
+
+    TempDir dir;
+    const auto storyFile = dir.path() / "story.svg";
+    writeFile(storyFile, loadFixture("map.json").dump());
+    std::filesystem::create_symlink(storyFile, dir.path() / "link.svg");
+    for (const auto& out : {storyFile, dir.path() / "link.svg"}) {
+        EXPECT_EQ(runMap(out.string(), storyFile.string(), "brackenmoor"), 1) << out;
+        EXPECT_EQ(json::parse(readFile(storyFile)), loadFixture("map.json")) << out;
+    }
+}
+
 }  // namespace

@@ -69,4 +69,21 @@ TEST(StoryWatcher, FollowsTheFileWhenAnEditorReplacesItAndIgnoresItsNeighbours) 
     EXPECT_TRUE(watcher.takeChange(T0 + 21s));
 }
 
+// A story that is a symbolic link into another folder: a change of the file it names counts, as
+// does the link being pointed elsewhere; a neighbour of the target does not.
+TEST(StoryWatcher, FollowsAStoryThatIsALinkIntoAnotherFolder) {
+    TempDir dir;
+    const auto target = dir.path() / "stories" / "mine.json";
+    writeFile(target, "{}");
+    writeFile(dir.path() / "game" / "save.json", "{}");
+    const auto story = dir.path() / "game" / "raw.json";
+    std::filesystem::create_symlink(target, story);
+    StoryWatcher watcher(story);
+    writeFile(dir.path() / "stories" / "other.json", "{}");
+    EXPECT_FALSE(watcher.takeChange(T0 + 1s));
+    writeFile(target, "{\"a\": 1}");
+    EXPECT_FALSE(watcher.takeChange(T0 + 2s));
+    EXPECT_TRUE(watcher.takeChange(T0 + 2s + StoryWatcher::SETTLE));
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 #include "game/Session.h"
 #include "game/Transcript.h"
 #include "screen/InputBox.h"
+#include "util/LineReader.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -268,9 +269,16 @@ void answerStoryChange(Session& session, EntryPrinter* transcript) {
 
 int runHeadless(const StoryFiles& files, const HeadlessOptions& options, std::istream& commands,
                 std::ostream& out, Console console) {
+    // A line is read to a bound (the box takes far less of it), so that input without line
+    // feeds never grows without end.
     const LineSource nextLine = [&commands]() -> std::optional<std::string> {
+        constexpr std::size_t MAX_READ_LINE_BYTES = 1 << 16;
         std::string line;
-        if (!std::getline(commands, line)) return std::nullopt;
+        bool cut = false;
+        if (!readBoundedLine(commands, line, MAX_READ_LINE_BYTES, cut)) return std::nullopt;
+        if (cut)
+            SPDLOG_WARN("A line longer than {} bytes was read; the rest of it is skipped.",
+                        MAX_READ_LINE_BYTES);
         return line;
     };
     return runHeadless(files, options, nextLine, out, console);

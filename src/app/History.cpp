@@ -4,8 +4,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "screen/InputBox.h"
@@ -46,24 +44,30 @@ std::optional<std::filesystem::path> historyFilePath() {
 }
 
 std::vector<std::string> HistoryFile::read() {
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return {};
     std::vector<std::string> lines;
-    const std::uintmax_t size = std::filesystem::file_size(path_, ec);
-    std::ifstream stream(path_, std::ios::binary);
     std::string text;
-    if (!ec && size <= MAX_HISTORY_FILE_BYTES && stream) {
-        text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
-    if (ec || size > MAX_HISTORY_FILE_BYTES || !stream || !splitLines(text, lines)) {
-        SPDLOG_ERROR("The command history {} cannot be read; starting with an empty history.",
-                     path_.string());
+    std::string why;
+    // Never blocks: a FIFO or a device at the history's place is set aside like a broken file.
+    const FileRead read = readRegularFile(path_, text, why, MAX_HISTORY_FILE_BYTES);
+    if (read == FileRead::MISSING) return {};
+    if (read != FileRead::READ || !splitLines(text, lines)) {
+        SPDLOG_ERROR("The command history {} cannot be read ({}); starting with an empty history.",
+                     path_.string(), read == FileRead::READ ? "a line that is not printable text" : why);
         setAsideFirst_ = true;
         return {};
     }
     if (lines.size() > HISTORY_LINES_KEPT)
         lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(HISTORY_LINES_KEPT));
     return lines;
+}
+
+std::string historyLine(const std::string& line) {
+    std::string clean = printableText(line);
+    if (clean.size() <= TEXT_INPUT_MAX_TEXT) return clean;
+    std::size_t end = TEXT_INPUT_MAX_TEXT;
+    while (end > 0 && (static_cast<unsigned char>(clean[end]) & 0xC0) == 0x80) --end;  // a whole character
+    clean.resize(end);
+    return clean;
 }
 
 bool HistoryFile::write(const std::vector<std::string>& lines) {
@@ -84,7 +88,10 @@ bool HistoryFile::write(const std::vector<std::string>& lines) {
     }
     std::string text;
     const std::size_t first = lines.size() > HISTORY_LINES_KEPT ? lines.size() - HISTORY_LINES_KEPT : 0;
-    for (std::size_t i = first; i < lines.size(); ++i) text += lines[i] + "\n";
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const std::string line = historyLine(lines[i]);
+        if (!line.empty()) text += line + "\n";
+    }
     if (writeFileAtomically(path_, text, error)) return true;
     SPDLOG_ERROR("Can't write the command history {}: {}", path_.string(), error);
     return false;

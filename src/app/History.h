@@ -15,6 +15,10 @@ std::optional<std::filesystem::path> historyFilePath(const char* xdgStateHome, c
 // The same, from the environment.
 std::optional<std::filesystem::path> historyFilePath();
 
+// A line as the history keeps it: printable UTF-8 only (control characters and malformed bytes
+// dropped), cut at a character boundary to the input box's TEXT_INPUT_MAX_TEXT bytes.
+std::string historyLine(const std::string& line);
+
 // The file holds one entered line per line, oldest first, in UTF-8.
 class HistoryFile {
    public:
@@ -23,7 +27,9 @@ class HistoryFile {
     // gives none; so does a broken one (unreadable, too large, not UTF-8, control characters),
     // which is logged and moved aside at the first write instead of being overwritten.
     std::vector<std::string> read();
-    // Writes the last HISTORY_LINES_KEPT of `lines` atomically, creating the folder. Returns
+    // Writes the last HISTORY_LINES_KEPT of `lines` atomically, creating the folder, each as
+    // historyLine makes it (a line left empty is not written), so that what is written always
+    // reads back. Returns
     // false (logged) when the file could not be written; the game goes on without it.
     bool write(const std::vector<std::string>& lines);
     const std::filesystem::path& path() const { return path_; }

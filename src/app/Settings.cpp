@@ -3,7 +3,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -14,6 +13,9 @@
 namespace {
 
 using nlohmann::json;
+
+// A settings file larger than this is not one the game wrote.
+constexpr std::size_t MAX_SETTINGS_FILE_BYTES = 1 << 16;
 
 // Largest window side accepted from the file; anything larger is a broken value.
 constexpr int MAX_WINDOW_SIDE = 16384;
@@ -43,9 +45,30 @@ std::filesystem::path settingsPath() {
 Settings readSettings(const std::filesystem::path& path) {
     Settings settings;
     if (path.empty()) return settings;
-    std::ifstream stream(path);
-    if (!stream) return settings;  // no file yet: the defaults
-    const json root = json::parse(stream, nullptr, false);
+    std::string text;
+    std::string why;
+    // Never blocks: a FIFO or a device at the settings' place is set aside, as a folder is.
+    const FileRead read = readRegularFile(path, text, why, MAX_SETTINGS_FILE_BYTES);
+    if (read == FileRead::MISSING) return settings;  // no file yet: the defaults
+    if (read == FileRead::NOT_REGULAR || read == FileRead::TOO_LARGE) {
+        std::string error;
+        const auto aside = setFileAside(path, error);
+        SPDLOG_WARN(
+            "The settings file {} cannot be read ({}); {}; using the default settings.", path.string(), why,
+            aside ? "it was moved aside to " + aside->string() : "it could not be moved aside: " + error);
+        return settings;
+    }
+    if (read != FileRead::READ) {
+        SPDLOG_WARN("The settings file {} cannot be read ({}); using the default settings.", path.string(),
+                    why);
+        return settings;
+    }
+    json root;
+    try {
+        root = json::parse(text, nullptr, false);
+    } catch (const json::exception&) {  // a number too large for a double
+        root = json();
+    }
     if (!root.is_object()) {
         SPDLOG_WARN("The settings file {} is not a JSON object; using the default settings.", path.string());
         return settings;

@@ -19,7 +19,9 @@ std::filesystem::path settingsPath();
 
 // Reads the settings file. A missing file gives the defaults; so does a file that is not JSON,
 // and a value that is missing, of the wrong type or out of range gives its default: a settings
-// file never stops the game. A text size between two steps is taken to the nearest step.
+// file never stops the game. A text size between two steps is taken to the nearest step. The file
+// is read without ever blocking: anything but a regular file there (a FIFO, a folder) is moved
+// aside (settings.json.unreadable) with a warning.
 Settings readSettings(const std::filesystem::path& path);
 
 // Writes the settings file atomically, creating its folder. Returns false (and logs why) when it

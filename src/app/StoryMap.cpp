@@ -19,6 +19,7 @@
 #include "app/CheckMode.h"
 #include "content/ContentLoader.h"
 #include "game/Game.h"
+#include "game/Letters.h"
 #include "util/DynamicString.h"
 
 using nlohmann::json;
@@ -231,7 +232,7 @@ StoryMapModel buildStoryMap(const json& story) {
                 const std::string to = stringMember(option, "force_move_to_location");
                 if (to.empty()) continue;
                 std::vector<std::string> lines =
-                    wrapText(fmt::format("{}) {}", static_cast<char>('a' + k % 26),
+                    wrapText(fmt::format("{}) {}", letterLabel(static_cast<std::size_t>(k)),
                                          plainText(stringMember(option, "choice_text", "?"))));
                 if (const std::string conditions = conditionText(option); !conditions.empty()) {
                     for (const auto& line : wrapText("[" + conditions + "]")) lines.push_back(line);
@@ -506,7 +507,16 @@ std::string graphText(Agraph_t* graph) {
 }  // namespace
 
 std::string drawStoryMap(const json& story, MapFormat format) {
-    const Graph graph = buildGraph(buildStoryMap(story));
+    StoryMapModel model = buildStoryMap(story);
+    // The layout's time and memory grow much faster than the places: a map past this size is
+    // refused with the way to draw it, instead of running for minutes.
+    if (format != MapFormat::DOT && model.places.size() > MAX_DRAWN_PLACES) {
+        throw std::runtime_error(fmt::format(
+            "the story has {} places; a map drawn as SVG or PNG holds at most {}. Write it as .dot "
+            "and lay it out with Graphviz's own tools (sfdp scales to large graphs).",
+            model.places.size(), MAX_DRAWN_PLACES));
+    }
+    const Graph graph = buildGraph(std::move(model));
     if (format == MapFormat::DOT) return graphText(graph.get());
 
     GVC_t* const context = graphvizContext();
@@ -549,6 +559,12 @@ int runMap(const std::string& outFile, const std::optional<std::string>& storyFi
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "brackenmoor: " << e.what() << std::endl;
+        return 1;
+    }
+    std::error_code same;
+    if (std::filesystem::equivalent(outFile, path, same)) {
+        std::cerr << "brackenmoor: --map would write over the story file '" << path.string()
+                  << "'; name another file to draw into" << std::endl;
         return 1;
     }
     std::ofstream out(outFile, std::ios::binary);

@@ -49,6 +49,9 @@ StoryMapModel buildStoryMap(const nlohmann::json& story);
 // The map in the requested format: DOT is the graph with every box pinned to its place (any
 // Graphviz tool draws it as it is); SVG and PNG are drawn with Graphviz's neato layout.
 // Throws std::runtime_error when Graphviz cannot draw.
+// The most places a map is drawn with for SVG or PNG; a larger story is refused with a message
+// (std::runtime_error) that names the .dot form, which is written for any size.
+inline constexpr std::size_t MAX_DRAWN_PLACES = 400;
 std::string drawStoryMap(const nlohmann::json& story, MapFormat format);
 
 // The --map option: draws the story file (by default the one the game would play, found from

@@ -14,22 +14,29 @@
 #include "game/MetaCommands.h"
 #include "game/Progress.h"
 #include "game/Replay.h"
+#include "game/SaveFile.h"
+#include "util/AtomicFile.h"
 #include "util/Color.h"
 #include "util/DynamicString.h"
 
-StoryWatcher::StoryWatcher(const std::filesystem::path& file) : name_(file.filename().string()) {
+StoryWatcher::StoryWatcher(const std::filesystem::path& file) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
         SPDLOG_ERROR("Cannot watch {}: {}", file.string(), std::strerror(errno));
         return;
     }
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    if (inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
-        SPDLOG_ERROR("Cannot watch the folder {}: {}", folder.string(), std::strerror(errno));
-        close(fd_);
-        fd_ = -1;
-        return;
+    std::vector<std::filesystem::path> watchedFiles{file};
+    if (const auto target = followLinks(file); target != file) watchedFiles.push_back(target);
+    for (const auto& watched : watchedFiles) {
+        const std::filesystem::path folder = folderOf(watched);
+        const int wd = inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+        if (wd < 0) {
+            SPDLOG_ERROR("Cannot watch the folder {}: {}", folder.string(), std::strerror(errno));
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        names_.emplace_back(wd, watched.filename().string());
     }
     SPDLOG_INFO("Watching {} for changes.", file.string());
 }
@@ -45,7 +52,8 @@ bool StoryWatcher::takeChange(Clock::time_point now) {
     while ((n = read(fd_, buffer.data(), buffer.size())) > 0) {
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-            if (event->len > 0 && name_ == event->name) lastChange_ = now;
+            for (const auto& [wd, name] : names_)
+                if (event->len > 0 && event->wd == wd && name == event->name) lastChange_ = now;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
@@ -77,6 +85,7 @@ StoryReload reloadStory(const Game& game) {
     }
     appendEngineNote(*reload.game, "The story file changed: replayed " + std::to_string(lines) +
                                        (lines == 1 ? " line." : " lines."));
+    carryUnsavedEndings(game, *reload.game);
     keepProgress(*reload.game);  // the game in progress now belongs to the changed story
     return reload;
 }

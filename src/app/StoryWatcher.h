@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/Game.h"
@@ -18,8 +19,9 @@ class StoryWatcher {
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds SETTLE{200};
 
-    // Watches `file`'s folder; on failure (no inotify, no folder) the reason is logged and the
-    // watcher never reports a change.
+    // Watches `file`'s folder and, when `file` is a symbolic link, the folder of the file it
+    // names (an editor writes the target, not the link); on failure (no inotify, no folder) the
+    // reason is logged and the watcher never reports a change.
     explicit StoryWatcher(const std::filesystem::path& file);
     ~StoryWatcher();
     StoryWatcher(const StoryWatcher&) = delete;
@@ -39,7 +41,7 @@ class StoryWatcher {
 
    private:
     int fd_ = -1;
-    std::string name_;
+    std::vector<std::pair<int, std::string>> names_;  // watch descriptor, name of the file in it
     std::optional<Clock::time_point> lastChange_;
 };
 

@@ -1,11 +1,14 @@
 // Entry point: reads the options, finds the assets and starts the chosen mode. Built twice: as
 // brackenmoor-full, with every mode, and with BRACKENMOOR_TEXT_MODES_ONLY as brackenmoor, which
 // plays the text modes itself and runs brackenmoor-full in its place for the others.
+#include <fcntl.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <ext/stdio_filebuf.h>
 #include <fstream>
@@ -124,9 +127,31 @@ bool noColourAsked() {
     return value != nullptr && value[0] != '\0';
 }
 
+// Whether standard output was closed when the program started (it then holds /dev/null, so that
+// no file the program opens takes its place and receives the story).
+bool standardOutputClosed = false;
+
+void guardClosedStandardOutput() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+    standardOutputClosed = true;
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && fd != STDOUT_FILENO) ::close(fd);
+}
+
+// The exit status of a text mode once the story is written out: an error (1, with a message)
+// when standard output could not take it (a full disk, a closed output), else `status`.
+int storyWritten(int status) {
+    std::cout.flush();
+    if (!standardOutputClosed && std::cout.good() && std::fflush(stdout) == 0) return status;
+    std::cerr << "brackenmoor: the story could not be written to standard output"
+              << (standardOutputClosed ? " (it is closed)" : "") << std::endl;
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    guardClosedStandardOutput();
     bool terminal = false;
     bool screen = false;
     bool verbose = false;
@@ -296,7 +321,7 @@ int main(int argc, char** argv) {
         options.watch = watch;
         options.seed = seed;
         options.progressStart = progressStart;
-        return runTerminal(files, options, console);
+        return storyWritten(runTerminal(files, options, console));
     }
 #endif
     HeadlessOptions options;
@@ -305,5 +330,6 @@ int main(int argc, char** argv) {
     options.seed = seed;
     options.progressStart = progressStart;
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;
-    return runHeadless(files, options, commands, std::cout, console);
+    const int status = runHeadless(files, options, commands, std::cout, console);
+    return storyWritten(status);
 }

@@ -26,6 +26,10 @@ std::optional<StoryFolder> findStoryFolder(const std::filesystem::path& executab
         executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     }
     if (!executable.empty()) {
+        // The program's real place: started through a symbolic link (one in ~/bin, say), its
+        // files lie beside the program, not beside the link.
+        const auto real = std::filesystem::canonical(executable, ec);
+        if (!ec) executable = real;
         const auto exeDir = std::filesystem::absolute(executable, ec).parent_path();
         candidates.push_back({exeDir / "assets", false});
         candidates.push_back(

@@ -22,7 +22,8 @@ struct StoryFolder {
 // Looks for an "assets" folder holding raw.json in the current folder, then beside the
 // executable (and one folder up, where a build folder sits), then for the installed game's
 // `<executable's folder>/../share/brackenmoor`. An executable path without a folder (a program
-// started through PATH) is taken from /proc/self/exe. Returns the first found, or nothing with
+// started through PATH) is taken from /proc/self/exe; symbolic links are followed to the program's
+// real place (a link to it elsewhere finds its files). Returns the first found, or nothing with
 // `whereLooked` listing the places tried.
 std::optional<StoryFolder> findStoryFolder(const std::filesystem::path& executablePath,
                                            std::string& whereLooked);

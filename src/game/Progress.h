@@ -35,10 +35,12 @@ struct ProgressRead {
     std::string problem;    // when UNREADABLE: why
 };
 
-// Reads a progress file. A file that is not there is MISSING; one that cannot be opened, is not
-// JSON, or lacks a field of the right type (storyHash a string, seed a whole number from 0 to
-// 4294967295, lines an array whose lines are strings or, for a line that is not UTF-8, lists of
-// byte values) is UNREADABLE.
+// Reads a progress file without ever blocking on it, with the lines of its journal (see
+// keepProgress). A file that is not there is MISSING; one that is not a regular file (a folder, a
+// FIFO), cannot be read, is not JSON (a number too large for a double included), or lacks a
+// field of the right type (storyHash a string, seed a whole number from 0 to 4294967295, lines an
+// array whose lines are strings or, for a line that is not UTF-8, lists of byte values) is
+// UNREADABLE. Never throws for what the file holds.
 ProgressRead readProgress(const std::filesystem::path& file);
 
 // The progress file's content: the story's path (for people), its fingerprint, the seed, the lines.
@@ -52,5 +54,24 @@ bool writeProgress(const std::filesystem::path& file, const GameProgress& progre
 // The game's own progress: its story fingerprint, seed and entered lines.
 GameProgress progressOf(const Game& game);
 
-// Writes the game's progress to its progress file, unless the game keeps none or is being replayed.
-void keepProgress(const Game& game);
+// Claims the progress file for this program: an exclusive lock on "progress.json.lock" beside it,
+// held until the program ends. HELD_BY_ANOTHER_GAME when another running game of the same story
+// holds it: that game keeps its progress, this one must not. Where no lock can be had (a state
+// folder that cannot be written), CLAIMED: the writes then fail and say so.
+enum class ProgressClaim { CLAIMED, HELD_BY_ANOTHER_GAME };
+ProgressClaim claimProgress(const std::filesystem::path& file);
+
+// Sets the progress file aside as setFileAside does, with the lines of its journal joined to it
+// first.
+std::optional<std::filesystem::path> setProgressAside(const std::filesystem::path& file, std::string& error,
+                                                      const std::string& reason);
+
+// Keeps the game's progress, unless the game keeps none, is being replayed, or another game holds
+// its file. Each new line is appended to a journal beside the file ("progress.json.lines", one
+// line in JSON per line, after a first line naming the file's version); the file itself is
+// rewritten whole (atomically) for a new game, after undo or a story reload, and once the
+// journal holds more lines than the file. Appended lines reach the system at once, so a game
+// killed at any moment resumes at its last line; they are flushed to the disk at least every two
+// seconds and at exit, so a machine losing power loses at most the last two seconds of play.
+// When the progress cannot be written the player is told once, in the game's action log.
+void keepProgress(Game& game);

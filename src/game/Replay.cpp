@@ -11,6 +11,7 @@
 #include "game/MetaCommands.h"
 #include "game/Progress.h"
 #include "game/Session.h"
+#include "game/SaveFile.h"
 #include "util/AtomicFile.h"
 
 namespace {
@@ -92,12 +93,14 @@ std::unique_ptr<Game> answerOwnerRequest(Game& game) {
             SPDLOG_INFO("Undo: taking back \"{}\".", takenBack);
             auto replayed = replayGame(game.files, game.console, game.random.seed(), lines, &game);
             appendUndoLines(*replayed, takenBack);
+            carryUnsavedEndings(game, *replayed);
             keepProgress(*replayed);
             return replayed;
         }
         case OwnerRequest::RESTART: {
             auto fresh = startNewGame(game.files, game.console, std::nullopt, &game);
             SPDLOG_INFO("Restart: a new game with seed {}.", fresh->random.seed());
+            carryUnsavedEndings(game, *fresh);
             keepProgress(*fresh);
             return fresh;
         }
@@ -114,7 +117,7 @@ std::unique_ptr<Game> startOrResumeGame(const StoryFiles& files, Console console
     // way to keep it aside, this game's progress is not kept either, so the file is never lost.
     const auto keepAside = [&](const char* reason, const char* told) {
         std::string error;
-        if (const auto aside = setFileAside(files.progress, error, reason)) {
+        if (const auto aside = setProgressAside(files.progress, error, reason)) {
             SPDLOG_INFO("Kept {} aside as {}", files.progress.string(), aside->string());
             note = fmt::format(fmt::runtime(told), aside->filename().string());
         } else {
@@ -125,6 +128,16 @@ std::unique_ptr<Game> startOrResumeGame(const StoryFiles& files, Console console
                 "game's place will not be kept.";
         }
     };
+    if (claimProgress(files.progress) == ProgressClaim::HELD_BY_ANOTHER_GAME) {
+        SPDLOG_WARN("Another game of this story keeps its progress in {}; this one keeps none.",
+                    files.progress.string());
+        kept.progress.clear();
+        auto game = startNewGame(kept, console, seed);
+        appendEngineNote(*game,
+                         "Another game of this story is running and keeps its place; this game's place will "
+                         "not be kept.");
+        return game;
+    }
     const ProgressRead read = readProgress(files.progress);
     if (read.status == ProgressRead::UNREADABLE) {
         SPDLOG_ERROR("The game in progress in {} cannot be read: {}.", files.progress.string(), read.problem);

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "content/ContentCheck.h"
 #include "content/ContentLoader.h"
@@ -44,18 +47,38 @@ bool setAsideUnreadableSaveFile(const fs::path& path) {
 
 // An exclusive lock held while it lives: on "<save file>.lock", or on the save file itself when
 // no lock file can be made (a folder that cannot be written); without one the record is written
-// unlocked.
+// unlocked. A lock another game holds is waited for at most `wait`, with a warning logged when the
+// wait begins; after that the lock is not held and timedOut() tells.
 class SaveFileLock {
    public:
-    explicit SaveFileLock(const fs::path& target) {
+    SaveFileLock(const fs::path& target, std::chrono::milliseconds wait) {
         fs::path lockPath = target;
         lockPath += ".lock";
         fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd_ < 0) fd_ = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat info {};
         if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) release();
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) release();
+        const auto giveUp = std::chrono::steady_clock::now() + wait;
+        bool warned = false;
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                release();
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                SPDLOG_ERROR(
+                    "Another game held the lock on the save file {} for too long; the endings are "
+                    "not saved now.",
+                    target.string());
+                release();
+                timedOut_ = true;
+                return;
+            }
+            if (!std::exchange(warned, true))
+                SPDLOG_WARN("Another game is writing the save file {}; waiting for it (at most {} ms).",
+                            target.string(), wait.count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (fd_ < 0)
             SPDLOG_WARN("Can't lock the save file {}; it is written without a lock.", target.string());
@@ -64,6 +87,7 @@ class SaveFileLock {
     SaveFileLock(const SaveFileLock&) = delete;
     SaveFileLock& operator=(const SaveFileLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    bool timedOut() const { return timedOut_; }
 
    private:
     void release() {
@@ -71,6 +95,7 @@ class SaveFileLock {
         fd_ = -1;
     }
     int fd_ = -1;
+    bool timedOut_ = false;
 };
 
 // The line that ends a game: all endings found once every ending of the record (three in a
@@ -153,9 +178,18 @@ SaveWrite writeSaveFile(const fs::path& path, const nlohmann::json& record) {
     const fs::path target = followLinks(path);
     const std::string text = formatSaveRecord(record);
     std::string whyNotAtomic;
-    if (replaceAtomically(target, text, whyNotAtomic)) {
+    bool folderRefused = false;
+    if (replaceAtomically(target, text, whyNotAtomic, &folderRefused)) {
         SPDLOG_INFO("Saved the endings record to {} (a new file renamed over the old one).", target.string());
         return SaveWrite::REPLACED;
+    }
+    // Rewriting in place is only for a folder that refuses new files: on a full disk it would
+    // risk the old record for nothing.
+    if (!folderRefused) {
+        SPDLOG_ERROR(
+            "Can't write save file {}: {}; the old record is kept as it was and the endings are not saved.",
+            target.string(), whyNotAtomic);
+        return SaveWrite::FAILED;
     }
     std::string whyNotInPlace;
     if (rewriteInPlace(target, text, whyNotInPlace)) {
@@ -173,11 +207,19 @@ SaveWrite writeSaveFile(const fs::path& path, const nlohmann::json& record) {
 }
 
 RecordedEndings recordEndings(const fs::path& path, const nlohmann::json& freshRecord,
-                              const std::set<std::string>& endings) {
+                              const std::set<std::string>& endings, std::chrono::milliseconds lockWait) {
     const fs::path target = followLinks(path);
-    const SaveFileLock lock(target);
+    const SaveFileLock lock(target, lockWait);
     SaveFileContents now = readSaveFile(target);
     RecordedEndings result;
+    if (lock.timedOut()) {
+        // The record as it is, with these endings marked, for the count; saved at a later try.
+        result.record =
+            now.kind == SaveFileContents::RECORD ? std::move(now.record) : freshRecord;
+        for (const std::string& ending : endings)
+            if (result.record.contains(ending)) result.record[ending] = true;
+        return result;
+    }
     bool mayWrite = true;
     if (now.kind == SaveFileContents::RECORD) {
         result.record = std::move(now.record);
@@ -205,6 +247,16 @@ RecordedEndings recordEndings(const fs::path& path, const nlohmann::json& freshR
     }
     result.saved = writeSaveFile(target, result.record) != SaveWrite::FAILED;
     return result;
+}
+
+void carryUnsavedEndings(const Game& from, Game& to) {
+    if (&from == &to || from.unsavedEndings.empty()) return;
+    to.unsavedEndings.insert(from.unsavedEndings.begin(), from.unsavedEndings.end());
+    SPDLOG_INFO("Trying again to record {} ending(s) that could not be saved.", to.unsavedEndings.size());
+    RecordedEndings recorded = recordEndings(to.files.save, to.story->freshEndingsRecord(), to.unsavedEndings);
+    if (!recorded.saved) return;
+    to.saveRecord = std::move(recorded.record);
+    to.unsavedEndings.clear();
 }
 
 void runGameOverStep(Game& game) {

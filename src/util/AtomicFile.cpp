@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +23,28 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
+// The disk space tests pretend is left (setDiskSpaceForTesting); none by default.
+std::optional<std::size_t> testDiskSpace;
+
+// pwrite, within the space tests pretend is left.
+ssize_t writeSome(int fd, const char* data, std::size_t size, off_t offset) {
+    if (testDiskSpace) {
+        if (*testDiskSpace == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = std::min(size, *testDiskSpace);
+    }
+    const ssize_t n = ::pwrite(fd, data, size, offset);
+    if (testDiskSpace && n > 0) *testDiskSpace -= static_cast<std::size_t>(n);
+    return n;
+}
+
 bool writeAll(int fd, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n =
-            ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
+            writeSome(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         written += static_cast<std::size_t>(n);
@@ -81,10 +99,15 @@ fs::path folderOf(const fs::path& file) {
 
 // The atomic way: a new file beside the target, renamed over it. False with `why` when it failed
 // (nothing is left behind then).
-bool replaceAtomically(const fs::path& target, const std::string& text, std::string& why) {
+bool replaceAtomically(const fs::path& target, const std::string& text, std::string& why,
+                       bool* folderRefused) {
+    if (folderRefused != nullptr) *folderRefused = false;
     fs::path temporary;
     const int fd = createTemporaryBeside(target, temporary, why);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (folderRefused != nullptr) *folderRefused = errno == EACCES || errno == EPERM;
+        return false;
+    }
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // Keep the file as it was: its owner and group where allowed, and its permissions.
@@ -92,8 +115,10 @@ bool replaceAtomically(const fs::path& target, const std::string& text, std::str
             SPDLOG_DEBUG("File owner not kept: {}", errorText(errno));
         if (::fchmod(fd, old.st_mode & 07777) != 0) SPDLOG_WARN("File mode not kept: {}", errorText(errno));
     }
+    const auto spaceBefore = testDiskSpace;
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     int error = errno;
+    if (!ok && spaceBefore) testDiskSpace = spaceBefore;  // the file is removed below: its space is free
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -126,6 +151,26 @@ bool rewriteInPlace(const fs::path& target, const std::string& text, std::string
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (!ok) why = "not a regular file";
+    // The space for the whole new text first: a write that runs out of space midway would leave
+    // the file cut short.
+    if (ok) {
+        const auto growth = text.size() > static_cast<std::size_t>(info.st_size)
+                                ? text.size() - static_cast<std::size_t>(info.st_size)
+                                : 0;
+        int error = 0;
+        if (testDiskSpace && growth > *testDiskSpace) {
+            error = ENOSPC;
+        } else if (!text.empty()) {
+            error = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+        }
+        if (error != 0) {
+            ok = false;
+            why = "no space for the new text: " + errorText(error);
+        } else if (testDiskSpace) {
+            *testDiskSpace -= growth;
+            testDiskSpace = *testDiskSpace + text.size();  // the reserved space is written over
+        }
+    }
     if (ok &&
         !(writeAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0)) {
         ok = false;
@@ -133,6 +178,47 @@ bool rewriteInPlace(const fs::path& target, const std::string& text, std::string
     }
     ::close(fd);
     return ok;
+}
+
+FileRead readRegularFile(const fs::path& path, std::string& text, std::string& why, std::size_t limit) {
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errorText(errno);
+        // A path through a file (ENOTDIR) names nothing, as a missing one does.
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::MISSING : FileRead::FAILED;
+    }
+    struct stat info {};
+    FileRead result = FileRead::READ;
+    if (::fstat(fd, &info) != 0) {
+        why = errorText(errno);
+        result = FileRead::FAILED;
+    } else if (!S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+        result = FileRead::NOT_REGULAR;
+    }
+    char buffer[65536];
+    while (result == FileRead::READ) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = errorText(errno);
+            result = FileRead::FAILED;
+        } else if (text.size() + static_cast<std::size_t>(n) > limit) {
+            why = "it is larger than " + std::to_string(limit) + " bytes";
+            result = FileRead::TOO_LARGE;
+        } else {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (result != FileRead::READ) text.clear();
+    return result;
+}
+
+void setDiskSpaceForTesting(std::optional<std::size_t> bytesLeft) {
+    testDiskSpace = bytesLeft;
 }
 
 std::vector<fs::path> removeStaleTemporaryFiles(const fs::path& target) {
