@@ -3,7 +3,7 @@
 # drags, screenshots, the clipboard read and filled with xclip.
 # usage: window_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
 #
-# Nothing here waits a fixed time: every step polls the game's log (its standard output, captured
+# Nothing here waits a fixed time: every step polls the game's log (with -v on standard error, captured
 # in game.log) or fresh screenshots until what it waits for shows, and fails naming the step when
 # it has not shown within WINDOW_TEST_STEP_TIMEOUT seconds (default 20). A loaded machine makes
 # the test slower, not red. The one fixed time is how long the space bar is held on a return
@@ -42,7 +42,7 @@ cd "$work"
 export XDG_CONFIG_HOME="$work/config"
 export XDG_STATE_HOME="$work/state"
 game_log=$work/game.log
-SDL_VIDEODRIVER=x11 "$binary" > "$game_log" 2>&1 &
+SDL_VIDEODRIVER=x11 "$binary" -v > "$game_log" 2>&1 &
 game_pid=$!
 
 logged() { grep -qF -- "$1" "$game_log"; }
