@@ -64,6 +64,14 @@ for binary in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full u
     grep -qaF "$path" "$root/$binary" && fail "$binary holds the build path $path"
   done
 done
+# Debian's hardening flags: read-only relocations bound at start, stack protection, fortified calls.
+for binary in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full usr/lib/games/brackenmoor/brackenmoor-window.so; do
+  readelf -lW "$root/$binary" | grep -q GNU_RELRO || fail "$binary: no RELRO"
+  readelf -dW "$root/$binary" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$binary: not bound now"
+  readelf -sW --dyn-syms "$root/$binary" | grep -q __stack_chk_fail || fail "$binary: no stack protector"
+done
+readelf -sW --dyn-syms "$root/usr/lib/games/brackenmoor/brackenmoor-full" | grep -q '__[a-z]*_chk@' ||
+  fail "brackenmoor-full: no fortified call"
 desktop-file-validate "$root/usr/share/applications/brackenmoor.desktop" || fail "desktop-file-validate"
 echo "--- appstreamcli validate"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.brackenmoor.metainfo.xml" ||
