@@ -32,7 +32,8 @@ for package in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libgvc6 libedit2; do
   [ "$count" = 1 ] || fail "Depends names $package $count times: $depends"
 done
 description=$(dpkg-deb -f "$deb" Description)
-grep -q ';' <<< "$description" && fail "the description holds a ';': $description"
+# A CMake list joined into the text would show as a ';' with no space after it.
+grep -q ';[^ ]' <<< "$description" && fail "the description holds a list separator: $description"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is $(dpkg-deb -f "$deb" Section)"
 
 # The files of the games layout, and nothing else of ours outside /usr/share.
@@ -66,11 +67,13 @@ for binary in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full u
 done
 # Debian's hardening flags: read-only relocations bound at start, stack protection, fortified calls.
 for binary in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full usr/lib/games/brackenmoor/brackenmoor-window.so; do
-  readelf -lW "$root/$binary" | grep -q GNU_RELRO || fail "$binary: no RELRO"
-  readelf -dW "$root/$binary" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$binary: not bound now"
-  readelf -sW --dyn-syms "$root/$binary" | grep -q __stack_chk_fail || fail "$binary: no stack protector"
+  headers=$(readelf -lW "$root/$binary"); dynamic=$(readelf -dW "$root/$binary")
+  symbols=$(readelf -sW --dyn-syms "$root/$binary")
+  grep -q GNU_RELRO <<< "$headers" || fail "$binary: no RELRO"
+  grep -qE 'BIND_NOW|FLAGS.*NOW' <<< "$dynamic" || fail "$binary: not bound now"
+  grep -q __stack_chk_fail <<< "$symbols" || fail "$binary: no stack protector"
 done
-readelf -sW --dyn-syms "$root/usr/lib/games/brackenmoor/brackenmoor-full" | grep -q '__[a-z]*_chk@' ||
+grep -q '__[a-z]*_chk@' <<< "$(readelf -sW --dyn-syms "$root/usr/lib/games/brackenmoor/brackenmoor-full")" ||
   fail "brackenmoor-full: no fortified call"
 desktop-file-validate "$root/usr/share/applications/brackenmoor.desktop" || fail "desktop-file-validate"
 echo "--- appstreamcli validate"
