@@ -5,7 +5,7 @@
 # target is built.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
+./scripts/setup.sh --tests
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 cmake --build build-bench --target brackenmoor_bench
 ./build-bench/bench/brackenmoor_bench "$@" 2>/dev/null

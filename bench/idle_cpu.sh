@@ -37,7 +37,7 @@ measure() {
     'BEGIN { printf "  %-26s %.2f %% of a core (%d ticks in %d s)\n", n, 100 * d / t / s, d, s }'
 }
 start_window() {
-  SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
+  SDL_VIDEODRIVER=x11 "$binary" -v > "$work/game.log" 2>&1 &
   game_pid=$!
   until window=$(xdotool search --name '^Brackenmoor$' 2>/dev/null | head -1) && [ -n "$window" ]; do sleep 0.2; done
   xdotool windowfocus --sync "$window" 2>/dev/null || true

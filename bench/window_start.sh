@@ -25,7 +25,7 @@ times=()
 for run in $(seq "$runs"); do
   export XDG_STATE_HOME="$work/state-$run"
   start=$(date +%s%N)
-  SDL_VIDEODRIVER=x11 "$binary" > "$work/game.log" 2>&1 &
+  SDL_VIDEODRIVER=x11 "$binary" -v > "$work/game.log" 2>&1 &
   pid=$!
   until xdotool search --onlyvisible --name '^Brackenmoor$' > /dev/null 2>&1; do sleep 0.01; done
   mapped=$(date +%s%N)

@@ -1,17 +1,45 @@
-# Installing the game and packaging it as a .deb.
+# Installing the game and packaging it as a .deb. The install folders are chosen here, once, at
+# configure time (GNUInstallDirs, then the game's own three below); by default:
 #
-#   <prefix>/bin/brackenmoor                         the text modes; hands the others over to
-#   <prefix>/lib/brackenmoor/brackenmoor-full        the window, the terminal's prompt, the map
-#   <prefix>/lib/brackenmoor/brackenmoor-window.so   the window, loaded only when one opens
+#   <prefix>/bin/brackenmoor                          the text modes; hands the others over to
+#   <prefix>/lib/brackenmoor/brackenmoor-full         the window, the terminal's prompt, the map
+#   <prefix>/lib/brackenmoor/brackenmoor-window.so    the window, loaded only when one opens
 #   <prefix>/share/brackenmoor/        raw.json, a fresh save.json (every ending unreached), fonts/
 #   <prefix>/share/applications/brackenmoor.desktop
+#   <prefix>/share/metainfo/<BRACKENMOOR_APP_ID>.metainfo.xml (AppStream, for software centres)
 #   <prefix>/share/icons/hicolor/{scalable,48x48,256x256}/apps/brackenmoor.{svg,png}
 #   <prefix>/share/man/man6/brackenmoor.6.gz
-#   <prefix>/share/doc/brackenmoor/    copyright (the game's and the font's licences), README.md
+#   <prefix>/share/doc/brackenmoor/    copyright (the game's and the font's licences), changelog.gz,
+#                                      README.md
 #
-# The game finds its story at <its folder>/../share/brackenmoor and its full program and window at
-# <its folder>/../lib/brackenmoor, so share/ and lib/ must stay beside bin/.
+# Debian's games layout (scripts/package.sh): -DBRACKENMOOR_INSTALL_PROGRAMDIR=games
+# -DBRACKENMOOR_INSTALL_PRIVATEDIR=lib/games/brackenmoor -DBRACKENMOOR_INSTALL_STORYDIR=share/games/brackenmoor.
+# The program finds the other two relative to its own real path: the relative paths are compiled
+# in (src/util/InstallPaths.h), so the installed tree can move as a whole.
 include(GNUInstallDirs)
+
+set(BRACKENMOOR_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_BINDIR}" CACHE STRING
+  "Folder of the program players start (relative to the prefix, or absolute)")
+set(BRACKENMOOR_INSTALL_PRIVATEDIR "${CMAKE_INSTALL_LIBDIR}/brackenmoor" CACHE STRING
+  "Folder of the game's private program and window module")
+set(BRACKENMOOR_INSTALL_STORYDIR "${CMAKE_INSTALL_DATADIR}/brackenmoor" CACHE STRING
+  "Folder of the game's story, shipped endings record and fonts")
+
+function(brackenmoor_install_path out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+brackenmoor_install_path(program_path "${BRACKENMOOR_INSTALL_PROGRAMDIR}")
+brackenmoor_install_path(private_path "${BRACKENMOOR_INSTALL_PRIVATEDIR}")
+brackenmoor_install_path(story_path "${BRACKENMOOR_INSTALL_STORYDIR}")
+file(RELATIVE_PATH private_from_program "${program_path}" "${private_path}")
+file(RELATIVE_PATH story_from_program "${program_path}" "${story_path}")
+set_property(SOURCE src/content/ContentLoader.cpp src/app/FullProgram.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  "BRACKENMOOR_STORY_FROM_PROGRAM=\"${story_from_program}\""
+  "BRACKENMOOR_PRIVATE_FROM_PROGRAM=\"${private_from_program}\"")
 
 find_program(HELP2MAN help2man REQUIRED)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
@@ -47,7 +75,27 @@ add_custom_command(OUTPUT ${FRESH_SAVE}
   DEPENDS ${CMAKE_SOURCE_DIR}/assets/save.json ${CMAKE_SOURCE_DIR}/cmake/FreshSave.cmake VERBATIM)
 list(APPEND install_outputs ${FRESH_SAVE})
 
+# The changelog, in Debian's form, compressed as Debian's tools do (reproducibly: no name, no time).
+set(CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${CHANGELOG}
+  COMMAND ${GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/data/changelog > ${CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/changelog)
+list(APPEND install_outputs ${CHANGELOG})
+
 add_custom_target(brackenmoor_install_files ALL DEPENDS ${install_outputs})
+
+# The AppStream metadata. The project has no domain of its own yet: whoever publishes it sets the
+# id and the home page, under which docs/ (the screenshots) is served.
+set(BRACKENMOOR_APP_ID "org.example.brackenmoor" CACHE STRING "AppStream id (reverse DNS)")
+set(BRACKENMOOR_HOME_URL "https://brackenmoor.example.org" CACHE STRING "Home page; docs/ is served under it")
+set(METAINFO ${CMAKE_BINARY_DIR}/${BRACKENMOOR_APP_ID}.metainfo.xml)
+configure_file(data/brackenmoor.metainfo.xml.in ${METAINFO} @ONLY)
+
+# The version of the changelog's latest entry is the project's.
+file(STRINGS data/changelog CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT CHANGELOG_TOP MATCHES "^brackenmoor \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "data/changelog's latest entry is not for version ${PROJECT_VERSION}: ${CHANGELOG_TOP}")
+endif()
 
 # Debian's copyright file: the game's licence, then the built-in font's.
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE GAME_LICENSE)
@@ -58,29 +106,30 @@ file(WRITE ${CMAKE_BINARY_DIR}/copyright
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/src/platform/fonts/LICENSE-DejaVu.txt)
 
-install(TARGETS brackenmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS brackenmoor-full RUNTIME DESTINATION lib/brackenmoor)
-install(TARGETS brackenmoor-window LIBRARY DESTINATION lib/brackenmoor)
-install(FILES ${CMAKE_SOURCE_DIR}/assets/raw.json ${FRESH_SAVE} DESTINATION ${CMAKE_INSTALL_DATADIR}/brackenmoor)
+install(TARGETS brackenmoor RUNTIME DESTINATION ${BRACKENMOOR_INSTALL_PROGRAMDIR})
+install(TARGETS brackenmoor-full RUNTIME DESTINATION ${BRACKENMOOR_INSTALL_PRIVATEDIR})
+install(TARGETS brackenmoor-window LIBRARY DESTINATION ${BRACKENMOOR_INSTALL_PRIVATEDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/assets/raw.json ${FRESH_SAVE} DESTINATION ${BRACKENMOOR_INSTALL_STORYDIR})
 if(EXISTS ${CMAKE_SOURCE_DIR}/assets/fonts)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/fonts DESTINATION ${CMAKE_INSTALL_DATADIR}/brackenmoor)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/fonts DESTINATION ${BRACKENMOOR_INSTALL_STORYDIR})
 endif()
 install(FILES data/brackenmoor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_BINARY_DIR}/copyright README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brackenmoor)
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${CHANGELOG} README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brackenmoor)
 
-# cpack -G DEB (see scripts/package.sh). The runtime libraries are found by dpkg-shlibdeps; the
-# SDL2 ones are also named here, as the window cannot open without them (the window's shared
-# object is loaded at run time, so only its own dependencies name them).
+# cpack -G DEB (see scripts/package.sh). The runtime libraries, the window module's SDL2 ones
+# included, are found by dpkg-shlibdeps, each named once.
 set(CPACK_PACKAGE_NAME brackenmoor)
 set(CPACK_PACKAGE_VENDOR "The Brackenmoor authors")
-set(CPACK_PACKAGE_CONTACT "The Brackenmoor authors <brackenmoor@example.invalid>")
+set(CPACK_PACKAGE_CONTACT "The Brackenmoor authors <brackenmoor@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text adventure on a moor at night")
-set(CPACK_PACKAGE_DESCRIPTION
-  "You wake in a hollow under a tor; somewhere up there an old beacon stands unlit. A small "
-  "desktop text adventure with three endings, played in a window or in the terminal. Its story is "
-  "one JSON file that authors can check and draw as a map.")
+# One paragraph, in lines that fit Debian's 80 columns (CPack copies the lines as they are).
+set(CPACK_PACKAGE_DESCRIPTION [[You wake in a hollow under a tor; somewhere up there an old beacon stands
+unlit. A small desktop text adventure with three endings, played in a window
+or in the terminal. Its story is one JSON file that authors can check and
+draw as a map.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -88,5 +137,4 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.20), libsdl2-ttf-2.0-0 (>= 2.0.15)")
 include(CPack)

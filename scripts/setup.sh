@@ -1,19 +1,44 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, playing and testing Brackenmoor needs.
+# Installs the Debian 12 packages Brackenmoor needs, in parts:
+#   scripts/setup.sh            building and playing the game (what ./play.sh and cmake --install need)
+#   scripts/setup.sh --tests    also what the tests, the benchmarks and the package check need (./test.sh)
+#   scripts/setup.sh --web      also the browser build (Emscripten) and its test in Chromium (scripts/web.sh)
+# With --print it installs nothing and prints the packages of the parts asked for, one a line.
 # Idempotent: does nothing when all are present; otherwise runs apt-get update once and installs
-# the missing ones (through sudo when not root).
+# the missing ones (through sudo when not root), without recommended packages.
 set -euo pipefail
 
-packages=(
-  g++ cmake ninja-build pkg-config clang-format
+play=(
+  g++ cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-  nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libedit-dev
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libedit-dev libgraphviz-dev
+  help2man librsvg2-bin
+)
+tests=(
+  clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick python3 python3-fastjsonschema
-  emscripten chromium python3-websocket
-  libgraphviz-dev
-  help2man librsvg2-bin dpkg-dev file desktop-file-utils man-db
+  dpkg-dev file desktop-file-utils man-db lintian appstream strace
 )
+web=(
+  emscripten chromium python3-websocket
+)
+
+print=false
+packages=("${play[@]}")
+for arg in "$@"; do
+  case $arg in
+    --print) print=true ;;
+    --tests) packages+=("${tests[@]}") ;;
+    --web) packages+=("${web[@]}") ;;
+    *) echo "usage: scripts/setup.sh [--print] [--tests] [--web]" >&2; exit 2 ;;
+  esac
+done
+
+if $print; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build-web/: the page (index.html, page.js, page.css), the
-# engine as brackenmoor.js and brackenmoor.wasm, the font, and the shipped story under assets/.
+# engine as brackenmoor.js and brackenmoor.wasm, the font and its licence, and the shipped story
+# under assets/; nothing else, so the folder is published as it is.
 # Any static file server serves the folder: python3 -m http.server -d build-web
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh --web
+# build-web/ holds only the page's files, to publish as it is; the build itself (objects, the
+# folder of header links) is in build-web-tree/.
 out=build-web
-mkdir -p "$out/obj" "$out/include" "$out/assets"
+tree=build-web-tree
+mkdir -p "$tree/obj" "$tree/include"
+rm -rf "$out"
+mkdir -p "$out/assets"
 # Only these header-only libraries are taken from the system: the folder of links keeps the
 # host's own C and C++ headers out of Emscripten's way.
-for lib in nlohmann spdlog fmt boost; do ln -sfn "/usr/include/$lib" "$out/include/$lib"; done
+for lib in nlohmann spdlog fmt boost; do ln -sfn "/usr/include/$lib" "$tree/include/$lib"; done
 # Emscripten's JavaScript tools need Debian's node modules (acorn), which a Node.js from
 # elsewhere does not look for.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-emcmake cmake -S web -B "$out/obj" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DWEB_INCLUDE_DIR="$PWD/$out/include" "${launcher[@]}" >/dev/null
-cmake --build "$out/obj" -j2
-cp "$out/obj/brackenmoor.js" "$out/obj/brackenmoor.wasm" "$out/"
+emcmake cmake -S web -B "$tree/obj" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DWEB_INCLUDE_DIR="$PWD/$tree/include" "${launcher[@]}" >/dev/null
+cmake --build "$tree/obj" -j2
+cp "$tree/obj/brackenmoor.js" "$tree/obj/brackenmoor.wasm" "$out/"
 cp web/index.html web/page.js web/page.css "$out/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf src/platform/fonts/LICENSE-DejaVu.txt "$out/"
 cp assets/raw.json assets/save.json "$out/assets/"
+# The folder to publish: regular files only, no link out of it.
+if find "$out" ! -type f ! -type d | grep -q .; then echo "web: $out holds more than files" >&2; exit 1; fi
 echo "web: built $out/ (serve it with: python3 -m http.server -d $out)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The script mode's log when standard error is kept in a file: only info and above by default,
-# the detailed log (debug and trace lines) with -v; the story on standard output is the same.
+# the detailed log (debug and trace lines) and the engine's console lines with -v; the story on
+# standard output is the same.
 # usage: script_log_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
 set -euo pipefail
 binary=$(realpath "$1")
@@ -15,5 +16,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$binary" --script commands.txt -v > verbose.out 2> verbose.err || fail "the script with -v did not run"
 ! grep -qE '\] \[(debug|trace)\] ' plain.err || fail "detailed lines in the log without -v"
 grep -qE '\] \[(debug|trace)\] ' verbose.err || fail "no detailed lines in the log with -v"
+# The engine's console lines (the vocabulary loaded, the locations looked up) only with -v.
+! grep -qE 'Command strings loaded|^key: ' plain.err || fail "console lines on standard error without -v"
+grep -qE 'Command strings loaded' verbose.err || fail "no console lines with -v"
 cmp -s plain.out verbose.out || fail "-v changed the story"
 echo PASS

@@ -19,7 +19,7 @@ std::string transcript(const json& story, const std::string& commands, bool colo
     std::istringstream in(commands);
     std::ostringstream out;
     HeadlessOptions options;
-    options.colour = colour;
+    options.colour = colour ? ColourDepth::TRUE_COLOUR : ColourDepth::NONE;
     options.seed = 1;
     EXPECT_EQ(runHeadless(StoryFiles::inFolder(dir.path() / "assets"), options, in, out, Console::discard()),
               0);

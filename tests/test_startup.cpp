@@ -127,6 +127,42 @@ TEST_F(InEmptyFolder, InstalledGameKeepsTheEndingsInThePlayersDataFolder) {
     EXPECT_EQ(readFile(share / "save.json"), "{\"A\": false}\n");
 }
 
+TEST_F(InEmptyFolder, InstalledGameNeverReadsTheCurrentFoldersAssets) {
+    // Started from a folder that happens to hold an assets/ (a player's home, say), an installed
+    // game still plays its own story; a game in its build tree plays the current folder's.
+    writeFile(std::filesystem::current_path() / "assets" / "raw.json", "{}");
+    writeFile(dir_.path() / "usr" / "share" / "brackenmoor" / "raw.json", "{}");
+    std::string looked;
+    const auto installed = findStoryFolder(dir_.path() / "usr" / "bin" / "brackenmoor", looked);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->path, dir_.path() / "usr" / "share" / "brackenmoor");
+    EXPECT_TRUE(installed->installed);
+    const auto built = findStoryFolder(dir_.path() / "src" / "build" / "brackenmoor", looked);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->path, std::filesystem::current_path() / "assets");
+    EXPECT_FALSE(built->installed);
+}
+
+TEST_F(InEmptyFolder, StoryFileKeepsItsEndingsUnderItsName) {
+    const auto data = dir_.path() / "data";
+    struct Case {
+        std::filesystem::path story;
+        std::string name;
+    };
+    const Case cases[] = {
+        {dir_.path() / "stories" / "fen.json", "fen"},
+        {dir_.path() / "fen" / "raw.json", "fen"},
+        {dir_.path() / "marsh" / "assets" / "raw.json", "marsh"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(storyName(c.story), c.name) << c.story;
+        const StoryFiles files = storyFileFiles(c.story, data);
+        EXPECT_EQ(files.content, c.story);
+        EXPECT_EQ(files.save, data / "stories" / c.name / "save.json");
+    }
+    EXPECT_TRUE(storyFileFiles(dir_.path() / "fen.json", "").save.empty());  // no data folder: not kept
+}
+
 TEST_F(InEmptyFolder, SourceTreeKeepsTheEndingsBesideTheStory) {
     writeFile(dir_.path() / "assets" / "raw.json", "{}");
     const auto data = dir_.path() / "data";

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "app/History.h"
 #include "app/TerminalMode.h"
+#include "util/TerminalColours.h"
 
 namespace {
 
@@ -59,3 +60,50 @@ TEST(TerminalWrap, BreaksAtSpacesAndNeverInsideAWordThatFits) {
 }
 
 }  // namespace
+
+TEST(TerminalColours, DepthFollowsTermAndColorterm) {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        ColourDepth depth;
+    };
+    const std::vector<Case> cases{
+        {nullptr, nullptr, ColourDepth::NONE},
+        {nullptr, "truecolor", ColourDepth::NONE},
+        {"", "truecolor", ColourDepth::NONE},
+        {"dumb", "truecolor", ColourDepth::NONE},
+        {"xterm", nullptr, ColourDepth::BASIC_16},
+        {"linux", "", ColourDepth::BASIC_16},
+        {"xterm", "yes", ColourDepth::BASIC_16},
+        {"xterm-256color", nullptr, ColourDepth::PALETTE_256},
+        {"screen-256color", "1", ColourDepth::PALETTE_256},
+        {"xterm", "truecolor", ColourDepth::TRUE_COLOUR},
+        {"xterm-256color", "24bit", ColourDepth::TRUE_COLOUR},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terminalColourDepth(c.term, c.colorterm), c.depth)
+            << "TERM=" << (c.term ? c.term : "(unset)")
+            << " COLORTERM=" << (c.colorterm ? c.colorterm : "(unset)");
+    }
+}
+
+TEST(TerminalColours, CodesAtEachDepth) {
+    struct Case {
+        std::uint32_t rgb;
+        ColourDepth depth;
+        std::string code;
+    };
+    const std::vector<Case> cases{
+        {0x00E430, ColourDepth::NONE, ""},
+        {0x00E430, ColourDepth::TRUE_COLOUR, "\x1b[38;2;0;228;48m"},
+        {0x00E430, ColourDepth::PALETTE_256, "\x1b[38;5;41m"},   // the cube's (0, 215, 95)
+        {0x808080, ColourDepth::PALETTE_256, "\x1b[38;5;244m"},  // a grey from the ramp
+        {0x00E430, ColourDepth::BASIC_16, "\x1b[32m"},           // green
+        {0xCD0000, ColourDepth::BASIC_16, "\x1b[31m"},
+        {0x000000, ColourDepth::BASIC_16, "\x1b[30m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(foregroundCode(c.rgb, c.depth), c.code)
+            << std::hex << c.rgb << " at " << colourDepthName(c.depth);
+    }
+}

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "util/InstallPaths.h"
+
 namespace {
 
 constexpr const char* FULL_PROGRAM = "brackenmoor-full";
@@ -25,7 +27,7 @@ std::vector<std::filesystem::path> privateFileCandidates(const std::string& name
     const std::filesystem::path program = ownPath(error);
     if (program.empty()) return {};
     const std::filesystem::path folder = program.parent_path();
-    return {folder / name, folder.parent_path() / "lib" / "brackenmoor" / name};
+    return {folder / name, (folder / BRACKENMOOR_PRIVATE_FROM_PROGRAM / name).lexically_normal()};
 }
 
 int runFullProgram(char** argv) {

@@ -7,7 +7,8 @@
 #include <vector>
 
 // Where the private file `name` may be: beside the running program (a build folder), then in
-// ../lib/brackenmoor from its folder (an installed game). Empty, with `error` set, when the
+// the private folder chosen at configure time, relative to the program's folder (an installed
+// game; by default ../lib/brackenmoor). Empty, with `error` set, when the
 // running program cannot find its own folder.
 std::vector<std::filesystem::path> privateFileCandidates(const std::string& name, std::string& error);
 

@@ -26,6 +26,7 @@
 #include "game/Transcript.h"
 #include "screen/InputBox.h"
 #include "util/LineReader.h"
+#include "util/TerminalColours.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -36,17 +37,17 @@ std::string forTerminal(std::string_view text) {
     return cleanText(text, ControlCharacters::REPLACE, true);
 }
 
-std::string withColour(const DynamicString& entry, bool colour) {
+std::string withColour(const DynamicString& entry, ColourDepth colour) {
     const TextEffectData* effect = findColourEffect(entry);
-    if (!colour || effect == nullptr || effect->effectRange <= 0) return forTerminal(entry.text);
+    if (colour == ColourDepth::NONE || effect == nullptr || effect->effectRange <= 0)
+        return forTerminal(entry.text);
     const std::string_view text(entry.text);
     const auto start = static_cast<std::size_t>(std::max(effect->textPos, 0));
     if (start >= text.size()) return forTerminal(text);
     const auto value = static_cast<std::uint32_t>(effect->colorValue);
     const auto end = std::min(text.size(), start + static_cast<std::size_t>(effect->effectRange));
-    return forTerminal(text.substr(0, start)) +
-           fmt::format("\x1b[38;2;{};{};{}m", (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF) +
-           forTerminal(text.substr(start, end - start)) + "\x1b[0m" + forTerminal(text.substr(end));
+    return forTerminal(text.substr(0, start)) + foregroundCode(value & 0xFFFFFF, colour) +
+           forTerminal(text.substr(start, end - start)) + COLOUR_RESET + forTerminal(text.substr(end));
 }
 
 // An entry's identity for telling a moved copy from a new one: its text and effects, hashed.
@@ -80,7 +81,7 @@ bool takeOne(std::unordered_map<std::uint64_t, int>& counts, std::uint64_t key) 
 // left the game's lists.
 class EntryPrinter {
    public:
-    EntryPrinter(std::ostream& out, bool colour) : out_(out), colour_(colour) {}
+    EntryPrinter(std::ostream& out, ColourDepth colour) : out_(out), colour_(colour) {}
 
     void update(const Game& game) {
         if (game.narrationGeneration != narrationGeneration_) {  // a move replaced the narration
@@ -176,7 +177,7 @@ class EntryPrinter {
     }
 
     std::ostream& out_;
-    bool colour_;
+    ColourDepth colour_;
     bool silent_ = false;  // entries pass as printed without printing
     std::uint64_t historyGeneration_ = 0;
     std::size_t historySeen_ = 0;

@@ -9,11 +9,12 @@
 
 #include "game/Game.h"
 #include "game/Replay.h"
+#include "util/TerminalColours.h"
 
 struct HeadlessOptions {
-    bool screenOnly = false;  // print only what the window would show after the last command
-    bool colour = false;      // ANSI colours for coloured stretches
-    bool echoTyped = true;    // print the echo of each typed line (a terminal already shows it)
+    bool screenOnly = false;                 // print only what the window would show after the last command
+    ColourDepth colour = ColourDepth::NONE;  // colours for coloured stretches, at this depth
+    bool echoTyped = true;  // print the echo of each typed line (a terminal already shows it)
     std::optional<std::uint32_t> seed;
     // With a progress file in the story's files: resume the game in progress, or start anew.
     ProgressStart progressStart = ProgressStart::RESUME;

@@ -23,3 +23,16 @@ std::optional<StoryFiles> locateStoryFiles(const std::filesystem::path& executab
 
 // locateStoryFiles with the player's data folder taken from the environment.
 std::optional<StoryFiles> locateStoryFiles(const std::filesystem::path& executable, std::string& whereLooked);
+
+// The name a story file's endings record is kept under: the file's name without its extension,
+// or, for a file named raw.json, the name of its folder (of the folder above, for an assets
+// folder), so that two stories' raw.json files keep apart.
+std::string storyName(const std::filesystem::path& storyFile);
+
+// The files of a story file named on the command line: the story itself, the font beside it as
+// in an assets folder, and its endings record in `dataFolder`/stories/<storyName>/save.json
+// (none when `dataFolder` is empty). The progress file is left to withProgressKept.
+StoryFiles storyFileFiles(const std::filesystem::path& storyFile, const std::filesystem::path& dataFolder);
+
+// The player's data folder for the game, from the environment (empty when there is none).
+std::filesystem::path playerDataFolder();

@@ -256,8 +256,10 @@ auto withLocale(locale_t locale, Body body) {
 
 // The prompt: "> ", green when colours are on (\1 encloses bytes that take no room; libedit
 // drops such a stretch at the very end of a prompt, so the colour ends before the space).
-constexpr const char* PLAIN_PROMPT = "> ";
-constexpr const char* GREEN_PROMPT = "\1\x1b[38;2;0;228;48m\1>\1\x1b[0m\1 ";
+std::string promptFor(ColourDepth colour) {
+    if (colour == ColourDepth::NONE) return "> ";
+    return "\1" + foregroundCode(0x00E430, colour) + "\1>\1" + COLOUR_RESET + "\1 ";
+}
 
 // Reading lines with libedit: emacs-style editing (arrows, Home/End, Ctrl+A/E/U/W/K), history
 // walking with Up/Down and Ctrl+R search, the player's ~/.editrc read last. Entered lines are kept
@@ -265,8 +267,8 @@ constexpr const char* GREEN_PROMPT = "\1\x1b[38;2;0;228;48m\1>\1\x1b[0m\1 ";
 // what was typed for the next prompt.
 class LineEditor {
    public:
-    LineEditor(bool colour, std::optional<std::filesystem::path> historyPath, StoryWatcher* watcher)
-        : colour_(colour), locale_(utf8Locale()), watcher_(watcher) {
+    LineEditor(ColourDepth colour, std::optional<std::filesystem::path> historyPath, StoryWatcher* watcher)
+        : prompt_(promptFor(colour)), locale_(utf8Locale()), watcher_(watcher) {
         if (historyPath) {
             historyFile_.emplace(*historyPath);
             lines_ = historyFile_->read();
@@ -357,7 +359,8 @@ class LineEditor {
     static char* prompt(EditLine* editLine) {
         LineEditor* self = nullptr;
         el_get(editLine, EL_CLIENTDATA, &self);
-        return const_cast<char*>(self != nullptr && self->colour_ ? GREEN_PROMPT : PLAIN_PROMPT);
+        static char plain[] = "> ";
+        return self != nullptr ? self->prompt_.data() : plain;
     }
 
     // Waits for a key or, with a watcher, a settled change of the story file (then false, with
@@ -405,7 +408,7 @@ class LineEditor {
         return 0;
     }
 
-    bool colour_;
+    std::string prompt_;
     std::optional<HistoryFile> historyFile_;
     locale_t locale_;
     std::vector<std::string> lines_;
@@ -479,7 +482,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
                       watcher ? &*watcher : nullptr);  // sees the terminal's own mode
     keyboard.holdKeys();
     SPDLOG_INFO("Playing at a terminal: {} columns, colours {}, reveal {}, history in {}", terminalColumns(),
-                options.colour ? "on" : "off", options.reveal ? "on" : "off",
+                colourDepthName(options.colour), options.reveal ? "on" : "off",
                 historyPath ? historyPath->string() : "(not kept)");
 
     HeadlessOptions headless;

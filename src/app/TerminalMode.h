@@ -10,9 +10,10 @@
 
 #include "game/Game.h"
 #include "game/Replay.h"
+#include "util/TerminalColours.h"
 
 struct TerminalOptions {
-    bool colour = false;  // our colour codes in the story and a green prompt
+    ColourDepth colour = ColourDepth::NONE;  // our colour codes in the story and a green prompt
     bool reveal = false;  // the narration revealed at 30 characters a second; any key shows it whole
     bool watch = false;   // a change of the story file replays the game on it (or shows its errors)
     std::optional<std::uint32_t> seed;

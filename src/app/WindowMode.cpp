@@ -52,7 +52,8 @@ class FrameCounter {
     int reportWhenDue() {
         const auto now = Clock::now();
         if (now >= periodEnd_) {
-            SPDLOG_INFO("frames drawn in the last {} s: {} (woken {} times)", PERIOD.count(), drawn_, wakes_);
+            SPDLOG_DEBUG("frames drawn in the last {} s: {} (woken {} times)", PERIOD.count(), drawn_,
+                         wakes_);
             drawn_ = wakes_ = 0;
             periodEnd_ = now + PERIOD;
         }

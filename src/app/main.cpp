@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ext/stdio_filebuf.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "app/LogSetup.h"
 #include "app/StoryLocation.h"
 #include "content/ContentLoader.h"
+#include "util/TerminalColours.h"
 #ifdef BRACKENMOOR_TEXT_MODES_ONLY
 #include "app/FullProgram.h"
 #else
@@ -46,34 +49,43 @@ constexpr const char* USAGE =
     "                   with errors show them and play on, else replay the lines typed so far\n"
     "                   on the changed story\n"
     "  --color=WHEN     colours in the terminal: auto (the default: when standard output is a\n"
-    "                   terminal and NO_COLOR is not set), always or never\n"
+    "                   terminal and NO_COLOR is not set), always or never; as many as the\n"
+    "                   terminal shows: none for TERM=dumb, 24-bit when COLORTERM is truecolor\n"
+    "                   or 24bit, 256 for a TERM ending in 256color, else 16\n"
+    "  --story FILE     play the story in FILE instead of the game's own; its endings record is\n"
+    "                   kept in the data folder under the story's name (see below)\n"
     "  --script FILE    replay the commands in FILE (one per line, '-' for standard input)\n"
     "                   and print the transcript: the story as it appears, each command echoed\n"
     "  --screen         with --script: print, after the last command, all the text the window's\n"
     "                   panel then holds (scrolled back too) instead of the transcript\n"
-    "  --check [FILE]   check a story file (default: assets/raw.json) and the save.json beside\n"
-    "                   it; prints every problem with its place, exit status 1 on errors\n"
+    "  --check [FILE]   check a story file (default: the one the game plays) and the save.json\n"
+    "                   beside it; prints every problem with its place, exit status 1 on errors\n"
     "  --map OUT [FILE]\n"
     "                   draw the map of a story (default: the one the game plays) into OUT;\n"
     "                   the format follows OUT's extension: .svg, .png or .dot\n"
     "  --new            start a new game; the game in progress is kept aside\n"
     "  --seed N         seed the random source of a new game with N (0 to 4294967295), for\n"
     "                   repeatable fights (a resumed game keeps its own seed)\n"
-    "  -v, --verbose    with --script: keep the detailed log (below info) on standard error\n"
-    "                   also when it is not a terminal\n"
+    "  -v, --verbose    the detailed log (below info) and the engine's console lines on standard\n"
+    "                   error: with --script when standard error is not a terminal, and in the\n"
+    "                   window instead of the log file\n"
     "  --log FILE       write the detailed log (and the engine's console lines) to FILE, emptied\n"
-    "                   first, instead of standard output (window) or standard error (text modes)\n"
+    "                   first, instead of the state folder's log file or standard error\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
     "\n"
-    "The story is read from assets/raw.json in the current folder, or beside the program, and the\n"
-    "endings reached are kept in assets/save.json beside it. An installed game reads its story from\n"
-    "share/brackenmoor beside its bin folder and keeps the endings in\n"
-    "$XDG_DATA_HOME/brackenmoor/save.json (by default ~/.local/share/brackenmoor/save.json).\n"
-    "Without --log, the window writes the log to standard output and the text modes to\n"
-    "standard error, or to brackenmoor.log in the state folder ($XDG_STATE_HOME/brackenmoor,\n"
-    "else ~/.local/state/brackenmoor) when standard error is a terminal.\n"
+    "An installed game reads its own story, wherever it is started from, and keeps the endings\n"
+    "reached in $XDG_DATA_HOME/brackenmoor/save.json (by default\n"
+    "~/.local/share/brackenmoor/save.json). Run from its build tree, the game reads\n"
+    "assets/raw.json in the current folder, or beside the program, and keeps the endings in\n"
+    "assets/save.json beside it. A story named with --story keeps them in\n"
+    "$XDG_DATA_HOME/brackenmoor/stories/NAME/save.json, NAME the file's name without .json (for a\n"
+    "raw.json, its folder's name, or the one above an assets folder).\n"
+    "Without --log, the window and the terminal write the log to brackenmoor.log in the state\n"
+    "folder ($XDG_STATE_HOME/brackenmoor, else ~/.local/state/brackenmoor; kept under 5 MiB, two\n"
+    "older files beside it); a script or piped commands write it to standard error (info and\n"
+    "above unless -v), or to that file when standard error is a terminal.\n"
     "The window and --terminal keep the game in progress in the state folder and resume it at\n"
     "the next start; --script never does.\n";
 
@@ -163,6 +175,7 @@ int main(int argc, char** argv) {
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
     std::optional<std::string> logFile;
+    std::optional<std::string> storyFile;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help") {
@@ -210,13 +223,15 @@ int main(int argc, char** argv) {
             } else {
                 return usageError("--color takes auto, always or never, not '" + when + "'");
             }
-        } else if (option == "--script" || option == "--seed" || option == "--log") {
+        } else if (option == "--script" || option == "--seed" || option == "--log" || option == "--story") {
             if (i + 1 >= argc) return usageError(option + " needs a value");
             const std::string value = argv[++i];
             if (option == "--script") {
                 script = value;
             } else if (option == "--log") {
                 logFile = value;
+            } else if (option == "--story") {
+                storyFile = value;
             } else {
                 seed = parseSeed(value);
                 if (!seed)
@@ -248,7 +263,15 @@ int main(int argc, char** argv) {
     }
 
     std::string whereLooked;
-    const auto found = locateStoryFiles(argv[0], whereLooked);
+    std::optional<StoryFiles> found;
+    if (storyFile) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*storyFile, ec))
+            return usageError("cannot read the story file '" + *storyFile + "'");
+        found = storyFileFiles(*storyFile, playerDataFolder());
+    } else {
+        found = locateStoryFiles(argv[0], whereLooked);
+    }
     if (!found) {
         std::cerr << "brackenmoor: no assets folder with raw.json found; looked in " << whereLooked
                   << std::endl;
@@ -291,10 +314,23 @@ int main(int argc, char** argv) {
         std::cerr << "brackenmoor: cannot write the log file '" << *logFile << "': " << logError << std::endl;
         return 1;
     }
-    LogLineStream consoleToLog;  // with --log, the console lines go into the log file too
+    LogLineStream consoleToLog;  // the engine's console lines, as debug lines of the log
 #ifndef BRACKENMOOR_TEXT_MODES_ONLY
-    if (!terminal && !script)
-        return window.run(files, seed, logFile ? Console(consoleToLog) : Console(), progressStart, watch);
+    // The window keeps its log off every screen and out of the journal: in the state folder's log
+    // file, as the terminal does, or with -v on standard error with the console lines.
+    if (!terminal && !script) {
+        if (verbose && !logFile) {
+            auto logger = std::make_shared<spdlog::logger>(
+                "brackenmoor-log", std::make_shared<spdlog::sinks::ostream_sink_mt>(std::cerr));
+            logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
+            logger->flush_on(spdlog::level::trace);
+            spdlog::set_default_logger(logger);
+            return window.run(files, seed, Console(std::cerr), progressStart, watch);
+        }
+        if (!logFile && !logToFile(defaultLogFile(), true, logError))
+            std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
+        return window.run(files, seed, Console(consoleToLog), progressStart, watch);
+    }
 #endif
 
     // Without a window the story owns standard output: the log and the engine's own console
@@ -306,10 +342,18 @@ int main(int argc, char** argv) {
     if (!logFile && logInFile && !logToFile(defaultLogFile(), true, logError))
         std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
     if (!logInFile) standardError.emplace(verbose || terminal ? spdlog::level::trace : spdlog::level::info);
-    const Console console = logInFile ? Console(consoleToLog) : Console(standardError->stream());
-    const bool colour =
-        colourChoice == ColourChoice::ALWAYS ||
-        (colourChoice == ColourChoice::AUTO && terminal && isatty(STDOUT_FILENO) != 0 && !noColourAsked());
+    // The engine's console lines are debug lines of the log; with -v and the log on standard
+    // error, they are written there as they are.
+    const Console console = !logInFile && verbose ? Console(standardError->stream()) : Console(consoleToLog);
+    // The depth follows the terminal (TERM, COLORTERM); --color=always on a terminal that claims
+    // none still gets the 16 basic colours.
+    ColourDepth colour = ColourDepth::NONE;
+    if (colourChoice == ColourChoice::ALWAYS) {
+        colour = std::max(environmentColourDepth(), ColourDepth::BASIC_16);
+    } else if (colourChoice == ColourChoice::AUTO && terminal && isatty(STDOUT_FILENO) != 0 &&
+               !noColourAsked()) {
+        colour = environmentColourDepth();
+    }
     if (!noDisplay.empty()) SPDLOG_INFO("No window: {}; playing in the terminal.", noDisplay);
 #ifndef BRACKENMOOR_TEXT_MODES_ONLY
     // A player at a terminal gets the prompt and line editing; with the story going to a file or

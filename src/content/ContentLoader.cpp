@@ -13,28 +13,35 @@
 #include <type_traits>
 
 #include "content/ContentCheck.h"
+#include "util/InstallPaths.h"
 
 using nlohmann::json;
 
 std::optional<StoryFolder> findStoryFolder(const std::filesystem::path& executablePath,
                                            std::string& whereLooked) {
     std::error_code ec;
-    std::vector<StoryFolder> candidates{{std::filesystem::current_path(ec) / "assets", false}};
+    std::vector<StoryFolder> candidates;
     std::filesystem::path executable = executablePath;
     if (!executable.empty() && !executable.has_parent_path()) {
         // Started through PATH: argv[0] holds only the name, so ask the system where the program is.
         executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     }
+    // An installed game plays its installed story wherever it is started from; the current
+    // folder's assets/ counts only for a game run from its build tree. Started through a symbolic
+    // link (one in ~/bin, say), the program's files lie beside the program, not beside the link.
+    std::filesystem::path exeDir;
     if (!executable.empty()) {
-        // The program's real place: started through a symbolic link (one in ~/bin, say), its
-        // files lie beside the program, not beside the link.
         const auto real = std::filesystem::canonical(executable, ec);
         if (!ec) executable = real;
-        const auto exeDir = std::filesystem::absolute(executable, ec).parent_path();
+        exeDir = std::filesystem::absolute(executable, ec).parent_path();
+    }
+    if (!exeDir.empty())
+        candidates.push_back({(exeDir / BRACKENMOOR_STORY_FROM_PROGRAM).lexically_normal(), true});
+    candidates.push_back({std::filesystem::current_path(ec) / "assets", false});
+    if (!exeDir.empty()) {
         candidates.push_back({exeDir / "assets", false});
         candidates.push_back(
             {exeDir.parent_path() / "assets", false});  // the build folder sits beside assets/
-        candidates.push_back({exeDir.parent_path() / "share" / "brackenmoor", true});  // an installed game
     }
     whereLooked.clear();
     for (const auto& candidate : candidates) {

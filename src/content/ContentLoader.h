@@ -19,9 +19,10 @@ struct StoryFolder {
     bool installed = false;
 };
 
-// Looks for an "assets" folder holding raw.json in the current folder, then beside the
-// executable (and one folder up, where a build folder sits), then for the installed game's
-// `<executable's folder>/../share/brackenmoor`. An executable path without a folder (a program
+// Looks for the installed game's story folder (BRACKENMOOR_STORY_FROM_PROGRAM from the
+// executable's folder, by default `../share/brackenmoor`), then, for a game run from its build
+// tree, for an "assets" folder holding raw.json in the current folder, then beside the executable
+// (and one folder up, where a build folder sits). An executable path without a folder (a program
 // started through PATH) is taken from /proc/self/exe; symbolic links are followed to the program's
 // real place (a link to it elsewhere finds its files). Returns the first found, or nothing with
 // `whereLooked` listing the places tried.

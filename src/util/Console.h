@@ -1,6 +1,6 @@
-// Where the engine's own console lines go: the vocabulary listing and the location lookups are
-// written straight to standard output in the window mode; the text modes, which own standard
-// output for the story, send them to standard error; tests and the fuzzer discard them.
+// Where the engine's own console lines go: the vocabulary listing and the location lookups. The
+// program files them into the log as debug lines (on standard error as they are with -v); tests
+// and the fuzzer discard them. A console made with no stream writes to standard output.
 #pragma once
 
 #include <iostream>

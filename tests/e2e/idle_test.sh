@@ -29,7 +29,7 @@ fail() {
 
 start_xvfb
 cd "$work"
-SDL_VIDEODRIVER=x11 XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" "$binary" > "$work/game.log" 2>&1 &
+SDL_VIDEODRIVER=x11 XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" "$binary" -v > "$work/game.log" 2>&1 &
 game_pid=$!
 
 # quiet_since N: a period reported after the first N reports drew no frame and woke the window at

@@ -3,7 +3,7 @@
 # drags, screenshots, the clipboard read and filled with xclip.
 # usage: window_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
 #
-# Nothing here waits a fixed time: every step polls the game's log (its standard output, captured
+# Nothing here waits a fixed time: every step polls the game's log (with -v on standard error, captured
 # in game.log) or fresh screenshots until what it waits for shows, and fails naming the step when
 # it has not shown within WINDOW_TEST_STEP_TIMEOUT seconds (default 20). A loaded machine makes
 # the test slower, not red. The one fixed time is how long the space bar is held on a return
@@ -42,7 +42,7 @@ cd "$work"
 export XDG_CONFIG_HOME="$work/config"
 export XDG_STATE_HOME="$work/state"
 game_log=$work/game.log
-SDL_VIDEODRIVER=x11 "$binary" > "$game_log" 2>&1 &
+SDL_VIDEODRIVER=x11 "$binary" -v > "$game_log" 2>&1 &
 game_pid=$!
 
 logged() { grep -qF -- "$1" "$game_log"; }
@@ -334,5 +334,16 @@ wait_for "undo: the game was not replayed" logged 'Replayed 13 lines'
 wait_for "undo: the input box is not open and empty" box_empty
 wait_for "undo: the gate's choice is not shown as it was" shows undone 20 20 520 330 'rgb(170,34,170)' -gt 20
 quit "second start"
+
+# Without --log or -v (as from a menu) the window writes nothing to standard output or standard
+# error: its log goes to the state folder's log file.
+SDL_VIDEODRIVER=x11 "$binary" > "$work/third.out" 2>&1 &
+game_pid=$!
+wait_for "the third start did not open its window" find_window
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_for "without --log: the state folder's log has no log lines" \
+  grep -q 'Replayed' "$work/state/brackenmoor/brackenmoor.log"
+quit "third start"
+[ -s "$work/third.out" ] && fail "without --log the window wrote to standard output or error: $(head -3 "$work/third.out")"
 keep_shots
 echo "PASS"

@@ -187,7 +187,7 @@ def main():
         shutil.copytree(ASSETS, os.path.join(work, "assets"), ignore=shutil.ignore_patterns("save.json"))
         state = os.path.join(work, "state")
         base_env = {k: v for k, v in os.environ.items()
-                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLUMNS", "NO_COLOR")}
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLUMNS", "NO_COLOR", "COLORTERM")}
         base_env.update({"TERM": "xterm", "XDG_STATE_HOME": state, "LANG": "C.UTF-8"})
         look = [line for line in transcript(work, ["look"], base_env) if not line.startswith(">")][-1]
         assert len(look) > 60, "the shipped story's look reply is long enough to wrap: " + look
@@ -224,7 +224,7 @@ def main():
 
         # A second session: the history is there at once; Ctrl+C leaves cleanly; COLUMNS wins over
         # the terminal's width; colours by default, green prompt included.
-        env = dict(base_env, COLUMNS="50")
+        env = dict(base_env, COLUMNS="50", COLORTERM="truecolor")
         game = Session(work, ["--terminal"], 100, env)
         prompt = game.expect("> ")
         check("colours are on by default at a terminal (a green prompt)", "\x1b[38;2;0;228;48m>\x1b[0m " in game.raw)
@@ -234,14 +234,23 @@ def main():
         game.type("nor" + CTRL_C)
         check("Ctrl+C exits with status 0", game.wait() == 0, f"status {game.status}")
 
-        # NO_COLOR, and --color=always over it.
-        for args, extra, want, name in [([], {"NO_COLOR": "1"}, False, "NO_COLOR turns colours off"),
-                                        (["--color=always"], {"NO_COLOR": "1"}, True, "--color=always overrides NO_COLOR")]:
+        # NO_COLOR, and --color=always over it; the colours the terminal says it shows.
+        for args, extra, want, name in [
+                ([], {"NO_COLOR": "1"}, None, "NO_COLOR turns colours off"),
+                (["--color=always"], {"NO_COLOR": "1", "COLORTERM": "truecolor"}, "\x1b[38;2;",
+                 "--color=always overrides NO_COLOR"),
+                ([], {"TERM": "dumb", "COLORTERM": "truecolor"}, None, "TERM=dumb: no colours"),
+                ([], {"TERM": "xterm-256color"}, "\x1b[38;5;", "xterm-256color without COLORTERM: 256 colours"),
+                ([], {"TERM": "xterm"}, "\x1b[32m", "xterm without COLORTERM: the 16 basic colours")]:
             game = Session(work, ["--terminal"] + args, 80, dict(base_env, **extra))
             game.expect("> ")
             game.type(CTRL_D)
             game.wait()
-            check(name, ("\x1b[38;2;" in game.raw) == want)
+            if want is None:
+                check(name, "\x1b[3" not in game.raw and "\x1b[9" not in game.raw, repr(game.raw[-200:]))
+            else:
+                other_depth = want != "\x1b[38;2;" and "\x1b[38;2;" in game.raw
+                check(name, want in game.raw and not other_depth, repr(game.raw[-200:]))
 
         # The reveal: a key shows the rest of the narration at once and is not typed (in a new game:
         # the one in progress would be resumed with its text shown whole).
