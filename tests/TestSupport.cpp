@@ -106,6 +106,10 @@ void typeLine(Game& game, const std::string& line) {
     processInput(game, line);
 }
 
+std::vector<std::string> texts(const EntryLog& log) {
+    return texts(log.entries());
+}
+
 std::vector<std::string> texts(const std::vector<DynamicString>& log) {
     std::vector<std::string> result;
     for (const auto& entry : log) result.push_back(entry.text);

@@ -60,6 +60,7 @@ void typeLine(Game& game, const std::string& line);
 platform::Font* testFont(int size = 15);
 
 std::vector<std::string> texts(const std::vector<DynamicString>& log);
+std::vector<std::string> texts(const EntryLog& log);
 
 // The colour of a line's colour effect as 0xRRGGBB, or -1 when it has none.
 int colourOf(const DynamicString& line);

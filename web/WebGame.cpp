@@ -138,7 +138,7 @@ class WebSession {
         if (!session_) return "null";
         const Game& game = session_->game();
         nlohmann::json out;
-        const auto generation = static_cast<double>(game.totalLogGeneration);
+        const auto generation = static_cast<double>(game.totalLog.generation());
         std::size_t from = static_cast<std::size_t>(std::max(historyKnown, 0));
         if (generation != generationKnown || from > game.totalLog.size()) from = 0;
         out["generation"] = generation;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,78 +50,37 @@ std::string withColour(const DynamicString& entry, ColourDepth colour) {
            forTerminal(text.substr(start, end - start)) + COLOUR_RESET + forTerminal(text.substr(end));
 }
 
-// An entry's identity for telling a moved copy from a new one: its text and effects, hashed.
-std::uint64_t entryKey(const DynamicString& entry) {
-    std::uint64_t key = std::hash<std::string_view>{}(entry.text);
-    auto mix = [&key](std::int64_t value) {
-        key ^= static_cast<std::uint64_t>(value) + 0x9E3779B97F4A7C15ull + (key << 6) + (key >> 2);
-    };
-    for (const auto& e : entry.effectDataVector) {
-        for (const std::int64_t value :
-             {std::int64_t{e.textPos}, std::int64_t{e.effectRange}, std::int64_t{e.effectDuration},
-              std::int64_t{e.effectCurrentDuration}, std::int64_t{e.colorValue}, std::int64_t{e.effectType}})
-            mix(value);
-    }
-    return key;
-}
-
-// Takes one count of `key` from `counts`; whether there was one.
-bool takeOne(std::unordered_map<std::uint64_t, int>& counts, std::uint64_t key) {
-    const auto found = counts.find(key);
-    if (found == counts.end()) return false;
-    if (--found->second == 0) counts.erase(found);
-    return true;
-}
-
-// Prints each entry once, when it first shows on the screen the window would show, in screen
-// order: the history, the narration (an entry once it is shown whole), then, while the game
-// awaits input, the action log. A move files the narration and the action log into the history:
-// those copies are not printed again, nor is the echo of a typed line, printed at once. Each
-// frame looks only at what is new, so a play costs what it prints; nothing is kept of what has
-// left the game's lists.
+// Prints each entry once, when it first shows whole on the screen the window would show, in
+// screen order (the transcript's). A move files the narration and the replies into the history
+// with their serials: those copies are not printed again, nor is the echo of a typed line, which
+// is printed at once. The history is read from where the last frame left it, so a play costs what
+// it prints.
 class EntryPrinter {
    public:
     EntryPrinter(std::ostream& out, ColourDepth colour) : out_(out), colour_(colour) {}
 
     void update(const Game& game) {
-        if (game.narrationGeneration != narrationGeneration_) {  // a move replaced the narration
-            narrationGeneration_ = game.narrationGeneration;
-            for (const std::uint64_t key : narrationKeys_) ++leaving_[key];
-            narrationKeys_.clear();
-        }
-        if (game.actionLogGeneration != actionLogGeneration_) {  // a move emptied the action log
-            actionLogGeneration_ = game.actionLogGeneration;
-            for (const std::uint64_t key : actionLogKeys_) ++leaving_[key];
-            actionLogKeys_.clear();
-        }
-        if (game.totalLogGeneration != historyGeneration_ || game.totalLog.size() < historySeen_) {
-            historyGeneration_ = game.totalLogGeneration;
+        if (game.totalLog.generation() != historyGeneration_ || game.totalLog.size() < historySeen_) {
+            historyGeneration_ = game.totalLog.generation();
             historySeen_ = 0;
         }
-        for (; historySeen_ < game.totalLog.size(); ++historySeen_) {
-            const DynamicString& entry = game.totalLog[historySeen_];
-            const std::uint64_t key = entryKey(entry);
-            if (!takeOne(leaving_, key)) printUnlessAhead(entry, key);
-        }
-        leaving_.clear();  // what left and was not filed (a choice's old narration) is gone
         const TranscriptView view(game);
-        for (std::size_t whole = view.wholeNarration(); narrationKeys_.size() < whole;) {
-            const DynamicString& entry = view.narration()[narrationKeys_.size()];
-            narrationKeys_.push_back(entryKey(entry));
-            printUnlessAhead(entry, narrationKeys_.back());
-        }
-        const auto& replies = view.replies();
-        for (std::size_t i = actionLogKeys_.size(); i < replies.size(); ++i) {
-            actionLogKeys_.push_back(entryKey(replies[i]));
-            printUnlessAhead(replies[i], actionLogKeys_.back());
-        }
+        view.visit(
+            [&](const DynamicString& entry, std::size_t shown, TranscriptPart part, std::size_t i) {
+                if (shown < entry.text.size()) return true;  // the entry being revealed ends what shows whole
+                if (printed_.insert(view.list(part).serial(i)).second) print(entry);
+                return false;
+            },
+            historySeen_);
+        historySeen_ = game.totalLog.size();
         out_.flush();
     }
 
     // The echo of a typed line is printed at once, before what the command does (or, when not
-    // `shown`, only counted as printed: the terminal already shows the typed line).
-    void printEcho(const DynamicString& echo, bool shown) {
-        ++ahead_[entryKey(echo)];
+    // `shown`, only counted as printed: the terminal already shows the typed line). Called after
+    // the line went to the game, which appended the echo.
+    void printEcho(const Game& game, const DynamicString& echo, bool shown) {
+        printed_.insert(game.lastEchoSerial);
         if (shown) print(echo);
         out_.flush();
     }
@@ -130,63 +89,48 @@ class EntryPrinter {
     // action log are emptied, so that a long play keeps only the current place's narration.
     void forgetPrinted(Game& game) {
         update(game);
-        game.totalLog.clear();
-        game.totalLog.shrink_to_fit();
-        game.totalLogGeneration = Game::nextLogGeneration();
-        game.playerActionLog().clear();
-        game.actionLogGeneration = Game::nextLogGeneration();
-        historyGeneration_ = game.totalLogGeneration;
+        game.totalLog.release();
+        game.playerActionLog().release();
+        // Only the narration's marks can still be met.
+        std::unordered_set<std::uint64_t> kept;
+        const EntryLog& narration = game.currentLocation.narrativeInDynamicStrings;
+        for (std::size_t i = 0; i < narration.size(); ++i)
+            if (printed_.count(narration.serial(i)) != 0) kept.insert(narration.serial(i));
+        printed_ = std::move(kept);
         historySeen_ = 0;
-        actionLogGeneration_ = game.actionLogGeneration;
-        actionLogKeys_.clear();
-        ahead_.clear();
     }
     // Another game took the place of the one printed. After a restart (`printAll`) everything on
     // its screen prints as it comes; after an undo what is on its screen counts as printed, except
     // its last entry (the line saying what was taken back), which prints now.
     void startOver(const Game& game, bool printAll) {
-        historyGeneration_ = game.totalLogGeneration;
-        narrationGeneration_ = game.narrationGeneration;
-        actionLogGeneration_ = game.actionLogGeneration;
+        printed_.clear();
         historySeen_ = 0;
-        narrationKeys_.clear();
-        actionLogKeys_.clear();
-        leaving_.clear();
-        ahead_.clear();
+        historyGeneration_ = game.totalLog.generation();
         if (printAll) return;
-        silent_ = true;
-        update(game);
-        silent_ = false;
         const TranscriptView view(game);
-        if (!view.replies().empty()) {
-            print(view.replies().back());
-        } else if (view.wholeNarration() > 0) {
-            print(view.narration()[view.wholeNarration() - 1]);
-        } else if (!game.totalLog.empty()) {
-            print(game.totalLog.back());
-        }
+        const DynamicString* last = nullptr;
+        view.visit([&](const DynamicString& entry, std::size_t shown, TranscriptPart part, std::size_t i) {
+            if (shown < entry.text.size()) return true;
+            printed_.insert(view.list(part).serial(i));
+            last = &entry;
+            return false;
+        });
+        historySeen_ = game.totalLog.size();
+        if (last != nullptr) print(*last);
         out_.flush();
     }
 
    private:
-    void printUnlessAhead(const DynamicString& entry, std::uint64_t key) {
-        if (!takeOne(ahead_, key)) print(entry);
-    }
     void print(const DynamicString& entry) {
-        if (!silent_) out_ << withColour(entry, colour_) << "\n";
+        // An empty entry takes no room in the window or the page: no blank line here either.
+        if (!entry.text.empty()) out_ << withColour(entry, colour_) << "\n";
     }
 
     std::ostream& out_;
     ColourDepth colour_;
-    bool silent_ = false;  // entries pass as printed without printing
     std::uint64_t historyGeneration_ = 0;
-    std::size_t historySeen_ = 0;
-    std::uint64_t narrationGeneration_ = 0;
-    std::vector<std::uint64_t> narrationKeys_;  // the narration entries printed or passed, in order
-    std::uint64_t actionLogGeneration_ = 0;
-    std::vector<std::uint64_t> actionLogKeys_;
-    std::unordered_map<std::uint64_t, int> leaving_;  // entries a move takes off the screen
-    std::unordered_map<std::uint64_t, int> ahead_;    // printed before the game shows them (echoes)
+    std::size_t historySeen_ = 0;                // history entries printed or passed
+    std::unordered_set<std::uint64_t> printed_;  // serials of the entries printed
 };
 
 // What the window shows, for --screen: the history (kept in a temporary file as it grows, so that
@@ -204,12 +148,11 @@ class ScreenHistory {
     void keep(Game& game) {
         if (file_ == nullptr) return;  // no temporary file: the game keeps its history
         for (const auto& entry : game.totalLog) {
+            if (entry.text.empty()) continue;  // an empty entry takes no room on screen
             const std::string line = forTerminal(entry.text) + "\n";
             std::fwrite(line.data(), 1, line.size(), file_);
         }
-        game.totalLog.clear();
-        game.totalLog.shrink_to_fit();
-        game.totalLogGeneration = Game::nextLogGeneration();
+        game.totalLog.release();
     }
 
     // Another game took the place of the one kept: its history is kept from its start.
@@ -227,7 +170,7 @@ class ScreenHistory {
         }
         TranscriptView(game).visit(
             [&out](const DynamicString& entry, std::size_t shown, TranscriptPart, std::size_t) {
-                if (shown >= entry.text.size()) out << forTerminal(entry.text) << "\n";
+                if (shown >= entry.text.size() && !entry.text.empty()) out << forTerminal(entry.text) << "\n";
                 return false;
             });
     }
@@ -257,10 +200,8 @@ void answerStoryChange(Session& session, EntryPrinter* transcript) {
         session.replaceGame(std::move(reload.game), GameChange::RELOADED);
         Game* game = &session.game();
         auto& history = game->totalLog;
-        history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                             game->historyBeforePlace, history.size())));
+        history.erase(0, std::min(game->historyBeforePlace, history.size()));
         game->historyBeforePlace = 0;
-        game->totalLogGeneration = Game::nextLogGeneration();
         if (transcript != nullptr) transcript->startOver(*game, true);
     }
     if (transcript != nullptr) transcript->update(session.game());
@@ -326,9 +267,10 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
                 SPDLOG_WARN("The line is longer than the input box's {} bytes; only its start is entered.",
                             TEXT_INPUT_MAX_TEXT);
             const std::string entered = box.line();
-            if (transcript != nullptr) transcript->printEcho(echoOfTypedLine(entered), options.echoTyped);
             const std::uint64_t gamePlayed = session.gameNumber();
             session.enterLine(entered);
+            if (transcript != nullptr)
+                transcript->printEcho(session.game(), echoOfTypedLine(entered), options.echoTyped);
             if (session.gameNumber() != gamePlayed) {
                 // Undo or restart put another game in place: its screen is printed from where it
                 // takes over (see startOver).

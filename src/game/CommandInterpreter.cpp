@@ -18,7 +18,7 @@
 
 namespace {
 
-void appendLine(std::vector<DynamicString>& log, std::string text) {
+void appendLine(EntryLog& log, std::string text) {
     log.emplace_back(std::move(text));
 }
 

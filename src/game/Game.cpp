@@ -16,11 +16,11 @@ StoryFiles StoryFiles::inFolder(const std::filesystem::path& assetsDir) {
         assetsDir / "raw.json", assetsDir / "save.json", assetsDir / "fonts" / "Px437_IBM_EGA_9x8.ttf", {}};
 }
 
-std::vector<DynamicString>& Game::playerActionLog() {
+EntryLog& Game::playerActionLog() {
     return registry.get<ActionLogComponent>(playerEntity).actionTextsLog;
 }
 
-const std::vector<DynamicString>& Game::playerActionLog() const {
+const EntryLog& Game::playerActionLog() const {
     return registry.get<ActionLogComponent>(playerEntity).actionTextsLog;
 }
 
@@ -29,11 +29,6 @@ bool Game::narrationComplete() const {
     const auto index = currentLocation.currentAnimatedStringIndex;
     return index < narration.size() && index + 1 == narration.size() &&
            revealedCharacters() >= static_cast<int>(narration[index].text.size());
-}
-
-std::uint64_t Game::nextLogGeneration() {
-    static std::uint64_t next = 0;
-    return ++next;
 }
 
 void initGame(Game& game) {

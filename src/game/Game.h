@@ -20,6 +20,7 @@
 #include "util/CommandParser.h"
 #include "util/Console.h"
 #include "util/DynamicString.h"
+#include "util/EntryLog.h"
 #include "util/LineList.h"
 
 // The location every game starts in, whatever the story's "gameStartLocation" says.
@@ -74,19 +75,13 @@ class Game {
     std::map<std::string, bool> globalFlagsFromJSON;
     std::map<std::string, std::string> globalVariablesMapFromJSON;
 
-    std::vector<DynamicString> totalLog;  // the history: everything before the current place
+    EntryLog totalLog;  // the history: everything before the current place
     InputState currentInputState = DIALOGUE_IN_PROGRESS;
     bool shouldSetGameOver = false;
     bool awaitingInputForForcedBranchingDialogue = false;
     std::vector<std::string> viableForcedBranchingChoicesByID;
     int textAnimFrameCounter = 0;  // the reveal of the current narration entry
 
-    // Change whenever the history or the action log is emptied, so that kept layouts of their
-    // entries are dropped; unique across games.
-    std::uint64_t totalLogGeneration = nextLogGeneration();
-    std::uint64_t actionLogGeneration = nextLogGeneration();
-    // Changes whenever the narration is replaced by a move (to a new or a visited place).
-    std::uint64_t narrationGeneration = nextLogGeneration();
     // Counts the moves by a movement command or a choice: the screen hides the earlier text when
     // it changes.
     std::uint64_t placesEntered = 0;
@@ -104,16 +99,17 @@ class Game {
     bool restartQuestionPending = false;  // "Start again from the beginning? (y/n)" awaits its answer
     OwnerRequest ownerRequest = OwnerRequest::NONE;
 
+    // The serial of the echo of the line last entered (see EntryLog).
+    std::uint64_t lastEchoSerial = 0;
+
     // The player's action log: echoes and replies since the last move.
-    std::vector<DynamicString>& playerActionLog();
-    const std::vector<DynamicString>& playerActionLog() const;
+    EntryLog& playerActionLog();
+    const EntryLog& playerActionLog() const;
 
     // Characters of the current narration entry revealed so far.
     int revealedCharacters() const { return textAnimFrameCounter / TEXT_ANIM_SLOW_FACTOR; }
     // Whether the last narration entry is shown whole.
     bool narrationComplete() const;
-
-    static std::uint64_t nextLogGeneration();
 };
 
 // Start-up of a game, in its fixed order: the logger level, the content (checked: errors throw

@@ -110,7 +110,9 @@ DynamicString echoOfTypedLine(const std::string& typedLine) {
 
 void processInput(Game& game, const std::string& typedLine) {
     const std::string input = typedLineAsRead(typedLine);
-    game.playerActionLog().push_back(plainTextIn(">" + input, GREEN));
+    auto& actionLog = game.playerActionLog();
+    actionLog.push_back(plainTextIn(">" + input, GREEN));
+    game.lastEchoSerial = actionLog.serial(actionLog.size() - 1);
     // The engine's own undo and restart come first, even before a pending choice's letter; they
     // are no part of the game in progress.
     if (handleMetaCommand(game, input)) return;

@@ -56,7 +56,7 @@ bool handleMetaCommand(Game& game, const std::string& input) {
     return false;
 }
 
-void appendMetaCommandHelp(const Game& game, std::vector<DynamicString>& log) {
+void appendMetaCommandHelp(const Game& game, EntryLog& log) {
     for (const auto& meta : META_COMMANDS) {
         if (!engineOwnsWord(game, meta.word)) continue;
         log.emplace_back("");

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/DynamicString.h"
+#include "util/EntryLog.h"
 
 class Game;
 
@@ -20,7 +20,7 @@ bool handleMetaCommand(Game& game, const std::string& input);
 bool engineOwnsWord(const Game& game, std::string_view word);
 
 // Help's lines for the engine's own commands the story leaves to it.
-void appendMetaCommandHelp(const Game& game, std::vector<DynamicString>& log);
+void appendMetaCommandHelp(const Game& game, EntryLog& log);
 
 // Appends a line of the engine's own (not the story's) to the player's action log, in grey.
 void appendEngineNote(Game& game, const std::string& text);

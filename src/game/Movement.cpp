@@ -21,7 +21,7 @@ namespace {
 // Uses every copy of the required item the player carries. Returns whether access is granted;
 // on refusal the refusal line has been appended.
 bool checkAccess(Game& game, const std::string& destinationID, const AccessRestriction& restriction,
-                 std::vector<DynamicString>& actionLog) {
+                 EntryLog& actionLog) {
     const std::string& reqItem = restriction.itemRequiredToAccess;
     const DynamicString refusal(restriction.noAccessMessage);
     SPDLOG_DEBUG("Destination [{}] has access requirement: {}", destinationID, reqItem);
@@ -46,7 +46,7 @@ bool checkAccess(Game& game, const std::string& destinationID, const AccessRestr
     return true;
 }
 
-void runMonsterEncounter(Game& game, std::vector<DynamicString>& actionLog) {
+void runMonsterEncounter(Game& game, EntryLog& actionLog) {
     auto& registry = game.registry;
     auto& random = game.random;
     const auto& found = game.currentLocation.place->monsterEncounter;
@@ -102,8 +102,7 @@ void takeOutEarlierChoiceLines(MapLocation& location) {
     const std::size_t end = std::min(begin + location.choiceLinesCount, narration.size());
     location.choiceLinesCount = 0;
     if (begin == end) return;
-    narration.erase(narration.begin() + static_cast<std::ptrdiff_t>(begin),
-                    narration.begin() + static_cast<std::ptrdiff_t>(end));
+    narration.erase(begin, end);
     auto& index = location.currentAnimatedStringIndex;
     if (index >= end) {
         index -= end - begin;
@@ -154,11 +153,11 @@ void processMovementCommand(Game& game, const std::string& commandID, const std:
 }
 
 void fileSceneIntoHistory(Game& game) {
-    for (const auto& line : game.currentLocation.narrativeInDynamicStrings) game.totalLog.push_back(line);
+    const EntryLog& narration = game.currentLocation.narrativeInDynamicStrings;
+    for (std::size_t i = 0; i < narration.size(); ++i) game.totalLog.appendFiled(narration, i);
     auto& actionLog = game.playerActionLog();
-    for (auto& line : actionLog) game.totalLog.push_back(std::move(line));
+    for (std::size_t i = 0; i < actionLog.size(); ++i) game.totalLog.appendFiled(actionLog, i);
     actionLog.clear();
-    game.actionLogGeneration = Game::nextLogGeneration();
 }
 
 void appendConditionalNarratives(Game& game) {

@@ -22,8 +22,8 @@ TranscriptView::TranscriptView(const Game& game)
     if (game.narrationComplete()) replies_ = &game.playerActionLog();
 }
 
-const std::vector<DynamicString>& TranscriptView::replies() const {
-    static const std::vector<DynamicString> none;
+const EntryLog& TranscriptView::replies() const {
+    static const EntryLog none;
     return replies_ != nullptr ? *replies_ : none;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/DynamicString.h"
+#include "util/EntryLog.h"
 
 class Game;
 
@@ -19,8 +20,8 @@ class TranscriptView {
    public:
     explicit TranscriptView(const Game& game);
 
-    const std::vector<DynamicString>& history() const { return *history_; }
-    const std::vector<DynamicString>& narration() const { return *narration_; }
+    const EntryLog& history() const { return *history_; }
+    const EntryLog& narration() const { return *narration_; }
     // The narration's entries shown whole: all before the one being revealed, and that one too
     // once every character of it shows.
     std::size_t wholeNarration() const { return wholeNarration_; }
@@ -31,11 +32,18 @@ class TranscriptView {
     // Whether the replies show: once the last narration entry shows whole.
     bool repliesShown() const { return replies_ != nullptr; }
     // The replies since the last move (empty while the narration is told).
-    const std::vector<DynamicString>& replies() const;
+    const EntryLog& replies() const;
 
     // The entries after the history, in order: the whole narration entries, the one being
     // revealed, then the replies.
     std::size_t entriesAfterHistory() const;
+    // The list a part of the transcript is in.
+    const EntryLog& list(TranscriptPart part) const {
+        return part == TranscriptPart::HISTORY     ? *history_
+               : part == TranscriptPart::NARRATION ? *narration_
+                                                   : replies();
+    }
+
     // Calls visit(entry, shownBytes, part, indexInPart) for every shown entry in order, from the
     // history's entry `fromHistory` on (the entries after the history are always visited), until
     // visit returns true.
@@ -55,12 +63,12 @@ class TranscriptView {
     }
 
    private:
-    const std::vector<DynamicString>* history_;
-    const std::vector<DynamicString>* narration_;
+    const EntryLog* history_;
+    const EntryLog* narration_;
     std::size_t wholeNarration_ = 0;
     const DynamicString* revealing_ = nullptr;
     std::size_t revealedBytes_ = 0;
-    const std::vector<DynamicString>* replies_ = nullptr;
+    const EntryLog* replies_ = nullptr;
 };
 
 // Everything the player sees, in order, as whole entries (the one being revealed as far as it

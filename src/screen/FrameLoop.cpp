@@ -34,14 +34,14 @@ void layOutText(const Game& game, Screen& screen) {
     const float width = screen.textWidth();
     const TextPen pen = screen.pen();
     const TranscriptView view(game);
-    screen.historyLayout.update(pen, game.totalLog, game.totalLogGeneration, width);
+    screen.historyLayout.update(pen, game.totalLog, width);
     screen.historyHeight = screen.historyLayout.totalHeight();
     int height = screen.historyHeight;
     for (std::size_t i = 0; i < view.wholeNarration(); ++i)
         height += measureEntryHeight(pen, view.narration()[i], width);
     height += revealedHeight(view, screen);
     if (view.repliesShown()) {
-        screen.actionLogLayout.update(pen, game.playerActionLog(), game.actionLogGeneration, width);
+        screen.actionLogLayout.update(pen, game.playerActionLog(), width);
         height += screen.actionLogLayout.totalHeight();
     }
     screen.textHeight = height;
@@ -416,8 +416,7 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
         y += static_cast<int>(offsets.y);
     };
     // A log with kept heights: only the entries that meet the view are drawn.
-    auto drawKeptLog = [&](const std::vector<DynamicString>& log, const LogLayoutCache& layout,
-                           std::size_t firstNumber) {
+    auto drawKeptLog = [&](const EntryLog& log, const LogLayoutCache& layout, std::size_t firstNumber) {
         if (!screen.keepLayouts) {
             for (std::size_t i = 0; i < log.size(); ++i) drawInFull(log[i], firstNumber + i);
             return;
@@ -456,8 +455,8 @@ ScreenState screenStateOf(const Game& game, const Screen& screen) {
     const auto index = game.currentLocation.currentAnimatedStringIndex;
     const int length = index < narration.size() ? static_cast<int>(narration[index].text.size()) : 0;
     return {game.currentInputState,
-            game.totalLogGeneration,
-            game.actionLogGeneration,
+            game.totalLog.generation(),
+            game.playerEntity == world::NO_ENTITY ? 0 : game.playerActionLog().generation(),
             game.totalLog.size(),
             game.playerEntity == world::NO_ENTITY ? 0 : game.playerActionLog().size(),
             narration.size(),

@@ -10,8 +10,8 @@ int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float wid
     return static_cast<int>(offsets.y);
 }
 
-void LogLayoutCache::update(const TextPen& pen, const std::vector<DynamicString>& log,
-                            std::uint64_t generation, float width) {
+void LogLayoutCache::update(const TextPen& pen, const EntryLog& log, float width) {
+    const std::uint64_t generation = log.generation();
     if (generation != generation_ || width != width_ || pen.fontSize != fontSize_ ||
         log.size() < bottoms_.size()) {
         bottoms_.clear();

@@ -8,6 +8,7 @@
 
 #include "screen/TextRenderer.h"
 #include "util/DynamicString.h"
+#include "util/EntryLog.h"
 
 // The height (in pixels) of an entry (its bytes before `shownBytes`) drawn word-wrapped at `width`
 // with `pen`'s font and size, without drawing it.
@@ -17,10 +18,9 @@ int measureEntryHeight(const TextPen& pen, const DynamicString& entry, float wid
 // Heights of the entries of a log that only grows until it is emptied (the history, the action log).
 class LogLayoutCache {
    public:
-    // Lays out the entries added since the last call. A new `generation` (the log was emptied),
-    // a shorter log, another width or another text size drops what was kept.
-    void update(const TextPen& pen, const std::vector<DynamicString>& log, std::uint64_t generation,
-                float width);
+    // Lays out the entries added since the last call. A new generation of the log (it was emptied
+    // or changed other than by an append), another width or another text size drops what was kept.
+    void update(const TextPen& pen, const EntryLog& log, float width);
     // Offset of entry i's top from the log's start.
     int top(std::size_t i) const { return i == 0 ? 0 : bottoms_[i - 1]; }
     int totalHeight() const { return bottoms_.empty() ? 0 : bottoms_.back(); }

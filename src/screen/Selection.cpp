@@ -40,8 +40,8 @@ ShownEntry shownEntry(const Game& game, std::size_t i) {
 }
 
 PanelEntriesKey entriesKey(const Game& game) {
-    return {game.totalLogGeneration,
-            game.actionLogGeneration,
+    return {game.totalLog.generation(),
+            game.playerActionLog().generation(),
             game.placesEntered,
             game.totalLog.size(),
             game.currentLocation.narrativeInDynamicStrings.size(),

@@ -27,12 +27,12 @@ void LocationManager::moveToLocation(Game& game, const std::string& locationID) 
         visitedLocationsMap[leftID] = std::move(currMapLocation);
     }
     SPDLOG_DEBUG("Move requested to location {}", locationID);
-    game.narrationGeneration = Game::nextLogGeneration();  // both ways below replace the narration
 
     // The store holds the places the player is not at: the one entered leaves it.
     if (auto visited = visitedLocationsMap.find(locationID); visited != visitedLocationsMap.end()) {
         currMapLocation = std::move(visited->second);
         visitedLocationsMap.erase(visited);
+        currMapLocation.narrativeInDynamicStrings.showAgain();  // its text is shown anew
         SPDLOG_DEBUG("This location has been visited before.");
         return;
     }

@@ -9,7 +9,7 @@
 
 #include "content/Story.h"
 #include "game/world/Registry.h"
-#include "util/DynamicString.h"
+#include "util/EntryLog.h"
 
 struct MapLocation {
     std::string id;
@@ -18,7 +18,7 @@ struct MapLocation {
     const StoryPlace* place = nullptr;  // the record entered; null before the first move
     std::vector<world::Entity> NPCList;
     std::vector<std::string> tokenizedNarrativeByNewline;
-    std::vector<DynamicString> narrativeInDynamicStrings;
+    EntryLog narrativeInDynamicStrings;
     std::size_t currentAnimatedStringIndex = 0;
     // The lettered option lines of the latest forced-choice offer in the narration.
     std::size_t choiceLinesBegin = 0;

@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 
-#include "util/DynamicString.h"
+#include "util/EntryLog.h"
 
 struct ActionLogComponent {
-    std::vector<DynamicString> actionTextsLog;
+    EntryLog actionTextsLog;
 };
