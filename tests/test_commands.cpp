@@ -126,13 +126,27 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
     game->playerActionLog().clear();
     processPlayerCommand(*game, "HELP", "");
     const auto& log = game->playerActionLog();
-    EXPECT_EQ(texts(log),
-              (Lines{"You can type these commands:", "", "LOOK:", "U",
-                     "Other ways to use this command are: look, l", "", "HELP:", "Help.",
-                     "Other ways to use this command are", "",
-                     "UNDO:", "Take back the last thing you typed; again to go further back.", "", "RESTART:",
-                     "Start again from the beginning (asks first; the endings you have reached "
-                     "stay recorded)."}));
+    EXPECT_EQ(texts(log), (Lines{"You can type these commands:",
+                                 "",
+                                 "LOOK:",
+                                 "U",
+                                 "Other ways to use this command are: look, l",
+                                 "",
+                                 "HELP:",
+                                 "Help.",
+                                 "Other ways to use this command are",
+                                 "",
+                                 "UNDO:",
+                                 "Take back the last thing you typed; again to go further back.",
+                                 "",
+                                 "RESTART:",
+                                 "Start again from the beginning (asks first; the endings you have reached "
+                                 "stay recorded).",
+                                 "",
+                                 "QUIT:",
+                                 "Leave the game (asks first).",
+                                 "",
+                                 "To leave, press Escape or type quit. This game's place is not kept."}));
     EXPECT_EQ(colourOf(log[2]), 0xE62937);
     EXPECT_EQ(colourOf(log[3]), -1);
     EXPECT_EQ(colourOf(log[4]), 0x828282);

@@ -180,7 +180,8 @@ TEST_F(FrameTest, TheRevealFollowsTheTimeThatPassedAlsoWhileTheWindowSlept) {
     play(startGame(dir, story));
     for (int i = 0; i < 400 && game->currentInputState != AWAITING_USER_INPUT; ++i) frame(spaceHeld());
     ASSERT_EQ(game->currentInputState, AWAITING_USER_INPUT);
-    ASSERT_LT(revealCounter(), 3000) << "without the sleep the new place's line would be revealed letter by letter";
+    ASSERT_LT(revealCounter(), 3000)
+        << "without the sleep the new place's line would be revealed letter by letter";
     FrameInput slept;
     slept.elapsedSeconds = 30;  // one idle frame after half a minute asleep
     frame(slept);
@@ -243,10 +244,10 @@ TEST_F(FrameTest, KeysOfAFrameAreHandledInTheOrderTheyCame) {
               (std::vector<std::string>{">look", "Drips fall from the roof.", ">look",
                                         "Drips fall from the roof.", ">", "That means nothing here."}));
     EXPECT_EQ(box(), "no");
-    // A move takes the box away: what was typed after it in the same frame is not kept.
+    // A move starts the narration: what was typed after it in the same frame waits in the line.
     frame(keys({ctrl('u'), typed("north"), press(InputKey::ENTER), typed("look")}));
     EXPECT_EQ(game->currentLocation.id, "MOOR");
-    EXPECT_EQ(box(), "");
+    EXPECT_EQ(box(), "look");
 }
 
 TEST_F(FrameTest, UpAndDownRecallEnteredLines) {
@@ -263,14 +264,19 @@ TEST_F(FrameTest, UpAndDownRecallEnteredLines) {
 
 TEST_F(FrameTest, PasteTakesTheClipboardsFirstLine) {
     std::string clipboard = "go\tnorth\nand more";
+    std::string selection = "look\nat this";
     screen.clipboard.read = [&] { return clipboard; };
+    screen.clipboard.readSelection = [&] { return selection; };
     frames(400, true);
-    for (const InputEvent& paste :
-         {ctrl('v'), InputEvent{InputKey::INSERT, {}, 0, false, true}, press(InputKey::MIDDLE_BUTTON)}) {
+    for (const InputEvent& paste : {ctrl('v'), InputEvent{InputKey::INSERT, {}, 0, false, true}}) {
         frame(keys({ctrl('u'), typed("x"), press(InputKey::HOME), paste}));
         EXPECT_EQ(box(), "gonorthx");
         EXPECT_EQ(screen.inputBox.caret(), 7u);
     }
+    // The middle button pastes the primary selection, not the clipboard.
+    frame(keys({ctrl('u'), typed("x"), press(InputKey::HOME), press(InputKey::MIDDLE_BUTTON)}));
+    EXPECT_EQ(box(), "lookx");
+    frame(keys({ctrl('u'), typed("x"), press(InputKey::HOME), ctrl('v')}));
     frame(keys({press(InputKey::END), press(InputKey::ENTER)}));
     EXPECT_EQ(texts(game->playerActionLog()).front(), ">gonorthx");
 }
@@ -454,10 +460,55 @@ TEST_F(SelectionTest, SelectedCharactersAreDrawnOnTheSelectionBackground) {
     EXPECT_GT(checked, 200);
 }
 
-TEST_F(FrameTest, EnterDuringNarrationEchoesAndRebuffs) {
-    enter("");
-    EXPECT_EQ(texts(game->playerActionLog()), (std::vector<std::string>{">", "That means nothing here."}));
+TEST_F(FrameTest, KeysTypedDuringTheNarrationAreKeptAndEnterEntersThem) {
+    ASSERT_EQ(game->currentInputState, DIALOGUE_IN_PROGRESS);
+    // The first space into the empty line is not added; the letters are, in order, hidden.
+    frame(keys({typed(" "), typed("lo"), typed("ok")}));
+    EXPECT_EQ(box(), "look");
     EXPECT_EQ(game->currentInputState, DIALOGUE_IN_PROGRESS);
+    frame(keys({press(InputKey::ENTER), typed("n"), typed("orth"), press(InputKey::HOME)}));
+    EXPECT_EQ(texts(game->playerActionLog()),
+              (std::vector<std::string>{">look", "Drips fall from the roof."}));
+    // The box opens on what was typed ahead, with the caret at its end.
+    narrate();
+    EXPECT_EQ(box(), "north");
+    EXPECT_EQ(screen.inputBox.caret(), 5u);
+}
+
+TEST_F(FrameTest, EnterOrAClickWithNothingTypedDuringTheNarrationMovesItOnAndEntersNothing) {
+    const auto& narration = game->currentLocation.narrativeInDynamicStrings;
+    ASSERT_GE(narration.size(), 2u);
+    // Enter shows the entry being told whole, then moves on to the next one.
+    frame(enterKey());
+    EXPECT_GE(game->revealedCharacters(), static_cast<int>(narration[0].text.size()));
+    frame(enterKey());
+    EXPECT_EQ(game->currentLocation.currentAnimatedStringIndex, 1u);
+    // A click on the panel does the same; spaces typed meanwhile add nothing to the line.
+    const Vector2 inPanel{screen.panelRec.x + 40, screen.panelRec.y + 40};
+    for (int i = 0; i < 20 && game->currentInputState != AWAITING_USER_INPUT; ++i) {
+        frame(keys({typed(" ")}));
+        FrameInput click = keys({press(InputKey::ENTER)});
+        click.mouse.mouse = click.mouse.pressedAt = inPanel;
+        click.mouse.mousePressed = true;
+        frame(click);
+    }
+    EXPECT_EQ(game->currentInputState, AWAITING_USER_INPUT);
+    EXPECT_EQ(box(), "");
+    EXPECT_TRUE(game->playerActionLog().empty());
+    EXPECT_TRUE(game->enteredLines.empty());
+    // At the box, Enter enters the line as ever, an empty one too.
+    frame(enterKey());
+    EXPECT_EQ(texts(game->playerActionLog()), (std::vector<std::string>{">", "That means nothing here."}));
+}
+
+TEST_F(FrameTest, TheMiddleButtonPastesThePrimarySelectionAndCtrlVTheClipboard) {
+    screen.clipboard.read = [] { return std::string("inventory"); };
+    screen.clipboard.readSelection = [] { return std::string("north\nmore"); };
+    narrate();
+    frame(keys({press(InputKey::MIDDLE_BUTTON)}));
+    EXPECT_EQ(box(), "north");
+    frame(keys({ctrl('u'), ctrl('v')}));
+    EXPECT_EQ(box(), "inventory");
 }
 
 TEST_F(FrameTest, TextBufferHoldsAtMost79BytesOfWholeCharacters) {

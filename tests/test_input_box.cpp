@@ -248,7 +248,7 @@ TEST(InputBoxTest, KeysAndTheirCommands) {
         {"Ctrl+V", ctrl('v').key, EditCommand::PASTE},
         {"Ctrl+Shift+V", {InputKey::LETTER, {}, 'v', true, true}, EditCommand::PASTE},
         {"Shift+Insert", {InputKey::INSERT, {}, 0, false, true}, EditCommand::PASTE},
-        {"the middle button", press(InputKey::MIDDLE_BUTTON).key, EditCommand::PASTE},
+        {"the middle button", press(InputKey::MIDDLE_BUTTON).key, EditCommand::PASTE_SELECTION},
         {"Insert alone", press(InputKey::INSERT).key, EditCommand::NONE},
         {"a Ctrl letter with no use", ctrl('q').key, EditCommand::NONE},
         {"Up", press(InputKey::UP).key, EditCommand::OLDER},

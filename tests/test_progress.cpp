@@ -87,6 +87,16 @@ class ProgressTest : public testing::Test {
         if (kept) f.progress = progressPath();
         return f;
     }
+    // A game to compare with: a new one, kept in a folder of its own, so that it differs from the
+    // player's only in what is compared.
+    std::unique_ptr<Game> baseline(std::uint32_t seed = 7) const {
+        StoryFiles f = StoryFiles::inFolder(assets());
+        std::filesystem::remove_all(dir.path() / "baseline");
+        f.progress = dir.path() / "baseline" / "progress.json";
+        auto game = startOrResumeGame(f, Console::discard(), seed, ProgressStart::RESUME);
+        revealUntilAwaitingInput(*game);
+        return game;
+    }
     std::unique_ptr<Game> start(ProgressStart how = ProgressStart::RESUME,
                                 std::optional<std::uint32_t> seed = 7, bool kept = true) const {
         auto game = startOrResumeGame(files(kept), Console::discard(), seed, how);
@@ -152,7 +162,7 @@ TEST_F(ProgressTest, ResumedGameShowsTheSameScreenAsTheUninterruptedOne) {
         const std::vector<std::string> first(lines.begin(), lines.begin() + static_cast<long>(n));
         const std::vector<std::string> rest(lines.begin() + static_cast<long>(n), lines.end());
         std::filesystem::remove(progressPath());
-        const auto uninterrupted = played(start(ProgressStart::RESUME, 7, false), first);
+        const auto uninterrupted = played(baseline(), first);
         played(start(), first);  // interrupted: the game is dropped, as when the window closes
 
         auto resumed = start(ProgressStart::RESUME, 99);
@@ -164,7 +174,7 @@ TEST_F(ProgressTest, ResumedGameShowsTheSameScreenAsTheUninterruptedOne) {
         EXPECT_EQ(stateOf(*resumed, 1), stateOf(*uninterrupted)) << "after " << n << " lines";
 
         // Play goes on alike, the resume line apart.
-        const auto finished = played(start(ProgressStart::RESUME, 7, false), lines);
+        const auto finished = played(baseline(), lines);
         play(resumed, rest);
         auto shown = screenTexts(*resumed);
         std::erase(shown, RESUMED);
@@ -179,7 +189,7 @@ TEST_F(ProgressTest, ResumeAcrossMonsterFightsKeepsTheSeed) {
     const std::vector<std::string> lines{"north", "north", "north", "north", "south", "north"};
     int fights = 0;
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-        const auto uninterrupted = played(start(ProgressStart::RESUME, seed, false), lines);
+        const auto uninterrupted = played(baseline(seed), lines);
         for (const auto& entry : screenTexts(*uninterrupted))
             fights += entry.find("appears!") != std::string::npos;
         for (std::size_t n = 1; n < lines.size(); ++n) {
@@ -196,7 +206,7 @@ TEST_F(ProgressTest, ResumeAcrossMonsterFightsKeepsTheSeed) {
 
 TEST_F(ProgressTest, LinesThatAreNotUtf8AreKeptExactly) {
     const std::vector<std::string> lines{"look", "i \xff", "\xc3(", "talk"};
-    const auto uninterrupted = played(start(ProgressStart::RESUME, 7, false), lines);
+    const auto uninterrupted = played(baseline(), lines);
     played(start(), lines);
     EXPECT_EQ(progressFile()["lines"], json::parse(R"(["look", [105, 32, 255], [195, 40], "talk"])"));
     EXPECT_EQ(stateOf(*start(), 1), stateOf(*uninterrupted));

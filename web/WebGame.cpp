@@ -98,6 +98,7 @@ class WebSession {
         try {
             session_ = std::make_unique<Session>(
                 startOrResumeGame(files, Console::discard(), chosen, ProgressStart::RESUME));
+            session_->setFrontEnd(FrontEnd::PAGE);
         } catch (const std::exception& e) {
             session_.reset();
             return describeContentException(e, files.content);
@@ -107,7 +108,8 @@ class WebSession {
 
     // One step of the session, as the window's frame runs it: a pending game over (which
     // discards the line being typed) or, when Enter was pressed, the box's line handed to the
-    // game (during narration too), then `seconds` of the reveal (the time since the last step,
+    // game (during narration too; there, with nothing typed, Enter moves the narration on as the
+    // space bar does and enters no line), then `seconds` of the reveal (the time since the last step,
     // also a time the page slept). Returns BOX_CHANGED, RECORD_WRITTEN and LINE_TAKEN bits.
     int frame(bool enterPressed, bool spaceDown, double seconds) {
         if (!session_) return 0;
@@ -116,6 +118,10 @@ class WebSession {
             if (session_->runPendingGameOver()) {
                 box_.clear();
                 result |= BOX_CHANGED | RECORD_WRITTEN;
+            } else if (enterPressed && session_->game().currentInputState != AWAITING_USER_INPUT &&
+                       box_.line().empty()) {
+                // Enter with nothing typed while the narration is told: as the space bar.
+                session_->revealOrMoveOn();
             } else if (enterPressed) {
                 const std::string line = box_.line();
                 history_.record(line);
@@ -123,7 +129,13 @@ class WebSession {
                 result |= BOX_CHANGED | LINE_TAKEN;
                 session_->enterLine(line);
             }
+            const bool boxWasOpen = session_->game().currentInputState == AWAITING_USER_INPUT;
             session_->advance(seconds, spaceDown);
+            // The box opens on what was typed ahead, with the caret at its end.
+            if (!boxWasOpen && session_->game().currentInputState == AWAITING_USER_INPUT) {
+                box_.end();
+                result |= BOX_CHANGED;
+            }
         } catch (const std::exception& e) {
             SPDLOG_ERROR("{}", describeContentException(e, session_->game().files.content));
         }
@@ -166,6 +178,8 @@ class WebSession {
         out["moving"] = revealing || game.shouldSetGameOver;
         out["awaitingInput"] = game.currentInputState == AWAITING_USER_INPUT;
         out["placesEntered"] = static_cast<double>(game.placesEntered);
+        // The player answered yes to quit's question: the page shows that the game is kept.
+        out["left"] = session_->leaveRequested();
         // The history entries before the current place's text: the view scrolls them away.
         out["historyBeforePlace"] = game.historyBeforePlace;
         return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -80,6 +80,12 @@ class Page {
     this.spacePressed = false; // a tap shorter than a frame still counts for one frame
     this.refusedTimer = 0;
 
+    this.left = false; // the player left the game (quit, answered yes)
+    // On a touch screen the prompt speaks of a tap.
+    if (window.matchMedia && window.matchMedia("(pointer: coarse)").matches) {
+      this.prompt.textContent = "Tap or press space to continue";
+    }
+
     this.running = false;
     this.lastTime = performance.now();
     this.listen();
@@ -91,7 +97,7 @@ class Page {
       if (e.key === " ") this.spaceKeyHeld = false;
     });
     const hold = (e) => {
-      if (this.awaitingInput || e.button > 0) return;
+      if (this.awaitingInput || this.left || e.button > 0) return;
       this.pointerHeld = true;
       this.spacePressed = true;
       this.wake();
@@ -124,18 +130,21 @@ class Page {
 
   keyDown(e) {
     if (e.isComposing) return; // keys that build a character in an input method
+    if (this.left) return;
     if (e.key === " ") {
       if (!e.repeat) this.spacePressed = true;
       this.spaceKeyHeld = true;
-      // During the narration the space bar neither types nor scrolls the page; in the box it
-      // types (a space into an empty box is refused, so a held space bar cannot fill it).
+      // During the narration the space bar does not scroll the page; it types into the line
+      // typed ahead (a space into an empty line is not added, so a held space bar cannot fill
+      // it). In the box it types.
       if (!this.awaitingInput || e.target !== this.line) e.preventDefault();
+      if (!this.awaitingInput) this.edit("text", " ", false, false);
       this.wake();
       return;
     }
     if (e.key === "Enter") {
-      // Enter hands the line over (during the narration too, when the box is empty); held
-      // down it does not repeat.
+      // Enter hands the line over, during the narration too (with nothing typed there it moves
+      // the narration on, as the space bar does); held down it does not repeat.
       if (e.target === this.line || !this.awaitingInput) {
         e.preventDefault();
         if (!e.repeat) this.enter();
@@ -151,6 +160,17 @@ class Page {
       // Keys with Shift held, bar Shift+Insert, are the browser's (selecting in the field).
       if (e.shiftKey && key !== "Insert") return;
       if (this.edit(key, "", e.ctrlKey, e.shiftKey)) e.preventDefault();
+      return;
+    }
+    // Keys typed while the narration is told go into the line, hidden until the box opens.
+    if (!this.awaitingInput && !e.altKey && !e.metaKey) {
+      if (e.key.length === 1 && !e.ctrlKey) {
+        this.edit("text", e.key, false, false);
+        e.preventDefault();
+      } else if (e.key.length > 1 || e.ctrlKey) {
+        const key = e.ctrlKey && e.key.length === 1 ? e.key.toLowerCase() : e.key;
+        if (this.edit(key, "", e.ctrlKey, e.shiftKey)) e.preventDefault();
+      }
       return;
     }
     // Typing while the box waits but has no focus (after selecting text in the panel) types
@@ -242,7 +262,7 @@ class Page {
     this.lastTime = now;
     this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
     const held = this.spaceKeyHeld || this.pointerHeld || this.spacePressed;
-    if (this.moving || held) {
+    if ((this.moving || held) && !this.left) {
       this.schedule();
     } else {
       this.running = false; // asleep until a key, a click or a tap
@@ -309,6 +329,20 @@ class Page {
     this.moving = view.moving;
     this.setAwaitingInput(view.awaitingInput);
     this.scrollToNewText(view);
+    if (view.left) this.leave();
+  }
+
+  // The player answered yes to quit's question: play ends here, and the page says the game is
+  // kept for the next visit.
+  leave() {
+    if (this.left) return;
+    this.left = true;
+    this.root.dataset.state = "left";
+    this.line.hidden = true;
+    this.prompt.hidden = false;
+    this.prompt.removeAttribute("role");
+    this.prompt.textContent = "You have left the game. It is kept: open this page again to go on where you left off.";
+    this.announce(this.prompt.textContent);
   }
 
   announce(text) {
@@ -320,6 +354,7 @@ class Page {
   }
 
   setAwaitingInput(awaiting) {
+    if (this.left) return;
     if (awaiting === this.awaitingInput && this.root.dataset.state !== "loading") return;
     this.awaitingInput = awaiting;
     this.root.dataset.state = awaiting ? "input" : "narration";

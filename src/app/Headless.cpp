@@ -232,6 +232,7 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
         startGameOrReport(files, console, options.seed, nullptr, options.progressStart);
     if (started == nullptr) return 1;
     Session session(std::move(started));
+    session.setFrontEnd(options.frontEnd);
     // The transcript prints as play goes; --screen prints once, at the end.
     std::optional<EntryPrinter> printer;
     std::optional<ScreenHistory> screen;
@@ -271,6 +272,7 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
             session.enterLine(entered);
             if (transcript != nullptr)
                 transcript->printEcho(session.game(), echoOfTypedLine(entered), options.echoTyped);
+            if (session.leaveRequested()) break;  // the player answered yes to quit's question
             if (session.gameNumber() != gamePlayed) {
                 // Undo or restart put another game in place: its screen is printed from where it
                 // takes over (see startOver).

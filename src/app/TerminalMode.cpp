@@ -79,8 +79,15 @@ class KeyboardMode {
     KeyboardMode& operator=(const KeyboardMode&) = delete;
 
     // Keys wait for the next prompt (libedit leaves the terminal in line mode after each line).
-    void holdKeys() {
+    // The first time, what was typed in line mode before (while the game started) is taken into
+    // `typedAhead`, a Ctrl+D on an empty line as the key itself: leaving line mode would turn it
+    // into a NUL byte.
+    void holdKeys(std::string& typedAhead) {
         if (!active_) return;
+        if (!drained_) {
+            drained_ = true;
+            drainLineMode(typedAhead);
+        }
         termios held = original_;
         held.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         held.c_cc[VMIN] = 1;
@@ -89,8 +96,24 @@ class KeyboardMode {
     }
 
    private:
+    static void drainLineMode(std::string& typedAhead) {
+        for (int lines = 0; lines < 64; ++lines) {
+            pollfd keyboard{STDIN_FILENO, POLLIN, 0};
+            if (poll(&keyboard, 1, 0) <= 0 || (keyboard.revents & POLLIN) == 0) return;
+            std::array<char, 256> keys{};
+            const ssize_t n = ::read(STDIN_FILENO, keys.data(), keys.size());
+            if (n < 0) return;
+            if (n == 0) {
+                typedAhead += '\x04';
+            } else {
+                typedAhead.append(keys.data(), static_cast<std::size_t>(n));
+            }
+        }
+    }
+
     termios original_{};
     bool active_;
+    bool drained_ = false;
 };
 
 // The columns a character takes on a terminal: none for combining marks and zero-width
@@ -140,7 +163,8 @@ constexpr auto REVEAL_STEP = std::chrono::microseconds(1000000 / 30);
 // a key pressed meanwhile (read with the terminal out of line mode) shows the rest at once.
 class TerminalOutput : public std::streambuf {
    public:
-    explicit TerminalOutput(bool reveal) : reveal_(reveal) {}
+    // Keys pressed while the narration is paced go to `typedAhead`, for the next prompt.
+    TerminalOutput(bool reveal, std::string& typedAhead) : reveal_(reveal), typedAhead_(typedAhead) {}
     ~TerminalOutput() override { setNarrating(false); }
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
@@ -204,7 +228,8 @@ class TerminalOutput : public std::streambuf {
         }
     }
     // Waits for the next character's turn; a key pressed (or a quit asked for) ends the wait and
-    // the pacing of this narration.
+    // the pacing of this narration. The keys are kept for the prompt, as typed ahead, except a
+    // space or Enter pressed with nothing typed ahead: that key only shows the rest.
     void waitForNextCharacter() {
         using std::chrono::steady_clock;
         nextCharacterAt_ = std::max(nextCharacterAt_, steady_clock::now() - REVEAL_STEP) + REVEAL_STEP;
@@ -215,7 +240,11 @@ class TerminalOutput : public std::streambuf {
             const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
             if (poll(&keyboard, 1, static_cast<int>(milliseconds)) > 0) {
                 std::array<char, 64> keys{};
-                while (::read(STDIN_FILENO, keys.data(), keys.size()) > 0) {
+                for (ssize_t n; (n = ::read(STDIN_FILENO, keys.data(), keys.size())) > 0;) {
+                    std::string_view typed(keys.data(), static_cast<std::size_t>(n));
+                    if (typedAhead_.empty() && (typed[0] == ' ' || typed[0] == '\r' || typed[0] == '\n'))
+                        typed.remove_prefix(1);
+                    typedAhead_.append(typed);
                 }
                 break;
             }
@@ -224,6 +253,7 @@ class TerminalOutput : public std::streambuf {
     }
 
     bool reveal_;
+    std::string& typedAhead_;
     bool paced_ = false;
     bool skipping_ = false;
     termios lineMode_{};
@@ -267,8 +297,10 @@ std::string promptFor(ColourDepth colour) {
 // what was typed for the next prompt.
 class LineEditor {
    public:
-    LineEditor(ColourDepth colour, std::optional<std::filesystem::path> historyPath, StoryWatcher* watcher)
-        : prompt_(promptFor(colour)), locale_(utf8Locale()), watcher_(watcher) {
+    // Keys in `typedAhead` are read before the terminal's.
+    LineEditor(ColourDepth colour, std::optional<std::filesystem::path> historyPath, StoryWatcher* watcher,
+               std::string& typedAhead)
+        : prompt_(promptFor(colour)), locale_(utf8Locale()), watcher_(watcher), typedAhead_(typedAhead) {
         if (historyPath) {
             historyFile_.emplace(*historyPath);
             lines_ = historyFile_->read();
@@ -287,6 +319,11 @@ class LineEditor {
             el_set(editLine_, EL_HIST, history, history_);
             el_set(editLine_, EL_GETCFN, &LineEditor::readCharacter);
             for (const auto& [keys, action] : BINDINGS) el_set(editLine_, EL_BIND, keys, action, nullptr);
+            el_set(editLine_, EL_ADDFN, "brackenmoor-enter", "Enter the line as the game reads it",
+                   &LineEditor::enterLowerCased);
+            el_set(editLine_, EL_BIND, "^M", "brackenmoor-enter", nullptr);
+            el_set(editLine_, EL_BIND, "^J", "brackenmoor-enter", nullptr);
+            el_set(editLine_, EL_BIND, ENTER_SEQUENCE, "ed-newline", nullptr);
             el_source(editLine_, nullptr);
             return 0;
         });
@@ -340,6 +377,8 @@ class LineEditor {
     }
 
    private:
+    // What Enter pushes to enter the line (see enterLowerCased).
+    static constexpr const char* ENTER_SEQUENCE = "\x1b[9999~";
     static constexpr std::array<std::pair<const char*, const char*>, 13> BINDINGS{{
         {"^R", "em-inc-search-prev"},
         {"^W", "ed-delete-prev-word"},
@@ -355,6 +394,28 @@ class LineEditor {
         {"\\e[1;5D", "ed-prev-word"},
         {"\\e[1;5C", "em-next-word"},
     }};
+
+    // Enter: the line on screen becomes the line as the game reads and echoes it, lower-cased;
+    // then libedit's own newline enters it. The newline is pushed as a key sequence no terminal
+    // sends, so that libedit first redraws the changed line in place.
+    static unsigned char enterLowerCased(EditLine* editLine, int) {
+        const LineInfoW* line = el_wline(editLine);
+        std::wstring text(line->buffer, line->lastchar);
+        bool changed = false;
+        for (wchar_t& c : text) {
+            if (c >= L'A' && c <= L'Z') {
+                c = static_cast<wchar_t>(c - L'A' + L'a');
+                changed = true;
+            }
+        }
+        el_cursor(editLine, static_cast<int>(line->lastchar - line->cursor));
+        if (changed) {
+            el_wdeletestr(editLine, static_cast<int>(text.size()));
+            el_winsertstr(editLine, text.c_str());
+        }
+        el_push(editLine, ENTER_SEQUENCE);
+        return CC_REFRESH;
+    }
 
     static char* prompt(EditLine* editLine) {
         LineEditor* self = nullptr;
@@ -388,9 +449,15 @@ class LineEditor {
         el_get(editLine, EL_CLIENTDATA, &self);
         std::mbstate_t state{};
         while (!quitRequested) {
-            if (!self->waitForKey()) return 0;
             char byte = 0;
-            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+            ssize_t n = 1;
+            if (!self->typedAhead_.empty()) {  // keys pressed before the prompt, in their order
+                byte = self->typedAhead_.front();
+                self->typedAhead_.erase(0, 1);
+            } else {
+                if (!self->waitForKey()) return 0;
+                n = ::read(STDIN_FILENO, &byte, 1);
+            }
             if (n == 0) return 0;
             if (n < 0) {
                 if (errno != EINTR) return -1;
@@ -416,6 +483,7 @@ class LineEditor {
     History* history_ = nullptr;
     StoryWatcher* watcher_;
     bool storyChanged_ = false;
+    std::string& typedAhead_;
     std::string unfinished_;  // typed at the prompt a change of the story file ended
 };
 
@@ -473,14 +541,15 @@ std::vector<std::string> wrapToColumns(std::string_view line, int columns) {
 int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console console) {
     const QuitSignals quitSignals;
     KeyboardMode keyboard;
-    TerminalOutput output(options.reveal);
+    std::string typedAhead;  // keys pressed before a prompt was ready, for the next prompt
+    TerminalOutput output(options.reveal, typedAhead);
     std::ostream out(&output);
     const std::optional<std::filesystem::path> historyPath = historyFilePath();
     std::optional<StoryWatcher> watcher;
     if (options.watch) watcher.emplace(files.content);
-    LineEditor editor(options.colour, historyPath,
-                      watcher ? &*watcher : nullptr);  // sees the terminal's own mode
-    keyboard.holdKeys();
+    LineEditor editor(options.colour, historyPath, watcher ? &*watcher : nullptr,
+                      typedAhead);  // sees the terminal's own mode
+    keyboard.holdKeys(typedAhead);
     SPDLOG_INFO("Playing at a terminal: {} columns, colours {}, reveal {}, history in {}", terminalColumns(),
                 colourDepthName(options.colour), options.reveal ? "on" : "off",
                 historyPath ? historyPath->string() : "(not kept)");
@@ -488,6 +557,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
     HeadlessOptions headless;
     headless.colour = options.colour;
     headless.echoTyped = false;
+    headless.frontEnd = FrontEnd::TERMINAL;
     headless.seed = options.seed;
     headless.progressStart = options.progressStart;
     headless.narrating = [&output](bool narrating) { output.setNarrating(narrating); };
@@ -497,7 +567,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
         spdlog::default_logger()->flush();
         std::optional<std::string> line = quitRequested ? std::nullopt : editor.read();
         if (!line && editor.storyChanged()) {  // play goes on once the changed story is looked at
-            keyboard.holdKeys();
+            keyboard.holdKeys(typedAhead);
             storyChanged = true;
             return std::nullopt;
         }
@@ -508,7 +578,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
                         quitRequested ? "a quit signal" : "end of input");
             return std::nullopt;
         }
-        keyboard.holdKeys();
+        keyboard.holdKeys(typedAhead);
         editor.remember(*line);
         return line;
     };

@@ -126,7 +126,9 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
     std::unique_ptr<Game> started = startGameOrReport(files, console, seed, platform::showErrorBox, how);
     if (started == nullptr) return 1;
     Session session(std::move(started));
-    screen.clipboard = {platform::clipboardText, platform::setClipboardText};
+    screen.clipboard = {platform::clipboardText, platform::setClipboardText, platform::primarySelectionText};
+    session.setFrontEnd(FrontEnd::WINDOW);
+    PanelSelection selectionShared;  // the panel's selection last made the primary selection
     std::optional<HistoryFile> historyFile;
     if (const auto path = historyFilePath()) {
         historyFile.emplace(*path);
@@ -159,7 +161,14 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
             lastUpdate = now;
             if (watcher && watcher->takeChange()) answerStoryChange(session, screen);
             updateFrame(session, screen, input);
+            if (session.leaveRequested()) break;  // the player answered yes to quit's question
             const Game& game = session.game();
+            // Text selected in the panel becomes the primary selection, as in every X11 program.
+            if (!(screen.selection == selectionShared) && !screen.selection.dragging) {
+                selectionShared = screen.selection;
+                if (const std::string text = selectedText(game, screen); !text.empty())
+                    platform::setPrimarySelectionText(text);
+            }
             if (historyFile && screen.history.changes() != historyWritten) {
                 historyFile->write(screen.history.lines());
                 historyWritten = screen.history.changes();

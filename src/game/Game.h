@@ -46,7 +46,10 @@ enum InputState { DIALOGUE_IN_PROGRESS = 0, AWAITING_USER_INPUT = 1 };
 
 // What a game asks of whoever plays it, once the line just entered is handled: a game cannot
 // replace itself, so its owner puts a replayed or a new one in its place (see Replay.h).
-enum class OwnerRequest { NONE, UNDO, RESTART };
+enum class OwnerRequest { NONE, UNDO, RESTART, LEAVE };
+
+// Where the game is played: help names the keys of that place for leaving.
+enum class FrontEnd { WINDOW, TERMINAL, PAGE, SCRIPT };
 
 class Game {
    public:
@@ -97,7 +100,9 @@ class Game {
     // While a game is replayed it writes nothing: neither the progress file nor the endings record.
     bool replaying = false;
     bool restartQuestionPending = false;  // "Start again from the beginning? (y/n)" awaits its answer
+    bool leaveQuestionPending = false;    // "Leave the game? ... (y/n)" awaits its answer
     OwnerRequest ownerRequest = OwnerRequest::NONE;
+    FrontEnd frontEnd = FrontEnd::WINDOW;  // set by the session for every game it plays
 
     // The serial of the echo of the line last entered (see EntryLog).
     std::uint64_t lastEchoSerial = 0;

@@ -1,8 +1,9 @@
-// Undo and restart: recognised before the vocabulary, carried out by the game's owner.
+// Undo, restart and quit: recognised before the vocabulary, carried out by the game's owner.
 #include "game/MetaCommands.h"
 
 #include <fmt/format.h>
 
+#include <array>
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
@@ -13,18 +14,60 @@
 namespace {
 
 constexpr const char* RESTART_QUESTION = "Start again from the beginning? (y/n)";
+constexpr const char* LEAVE_QUESTION = "Leave the game? It is kept for next time. (y/n)";
+// The words that leave the game, each where the story leaves it to the engine.
+constexpr std::array<std::string_view, 2> LEAVE_WORDS{"quit", "q"};
 
-bool answerRestartQuestion(Game& game, const std::string& answer) {
+// Answers a y/n question: yes asks `request` of the game's owner, no goes on, anything else asks
+// again. The question stays pending only while it is not answered.
+bool answerQuestion(Game& game, bool& pending, const char* question, OwnerRequest request,
+                    const std::string& answer) {
     if (answer == "y" || answer == "yes") {
-        game.restartQuestionPending = false;
-        game.ownerRequest = OwnerRequest::RESTART;
+        pending = false;
+        game.ownerRequest = request;
     } else if (answer == "n" || answer == "no") {
-        game.restartQuestionPending = false;
+        pending = false;
         appendEngineNote(game, "Play goes on.");
     } else {
-        appendEngineNote(game, "Please answer y or n. " + std::string(RESTART_QUESTION));
+        appendEngineNote(game, "Please answer y or n. " + std::string(question));
     }
     return true;
+}
+
+bool isLeaveWord(const Game& game, const std::string& word) {
+    for (const std::string_view leave : LEAVE_WORDS)
+        if (word == leave && engineOwnsWord(game, leave)) return true;
+    return false;
+}
+
+// Help's last line: how to leave where the game is played, and whether the game is kept.
+std::string howToLeave(const Game& game) {
+    std::string typed;
+    for (const std::string_view leave : LEAVE_WORDS) {
+        if (!engineOwnsWord(game, leave)) continue;
+        typed = fmt::format("type {}", leave);
+        break;
+    }
+    std::string keys;
+    switch (game.frontEnd) {
+        case FrontEnd::WINDOW:
+            keys = "press Escape";
+            break;
+        case FrontEnd::TERMINAL:
+            keys = "press Ctrl+D";
+            break;
+        case FrontEnd::PAGE:
+            keys = "close the page";
+            break;
+        case FrontEnd::SCRIPT:
+            break;
+    }
+    std::string how = keys.empty() ? typed : typed.empty() ? keys : keys + " or " + typed;
+    if (how.empty()) how = "end the script";
+    const char* kept = game.files.progress.empty()
+                           ? "This game's place is not kept."
+                           : "Your game is kept: next time it goes on where you left off.";
+    return fmt::format("To leave, {}. {}", how, kept);
 }
 
 }  // namespace
@@ -39,7 +82,11 @@ bool engineOwnsWord(const Game& game, std::string_view word) {
 
 bool handleMetaCommand(Game& game, const std::string& input) {
     const std::string word = boost::algorithm::trim_copy(input);
-    if (game.restartQuestionPending) return answerRestartQuestion(game, word);
+    if (game.restartQuestionPending)
+        return answerQuestion(game, game.restartQuestionPending, RESTART_QUESTION, OwnerRequest::RESTART,
+                              word);
+    if (game.leaveQuestionPending)
+        return answerQuestion(game, game.leaveQuestionPending, LEAVE_QUESTION, OwnerRequest::LEAVE, word);
     if (word == UNDO_WORD && engineOwnsWord(game, word)) {
         if (game.enteredLines.empty()) {
             appendEngineNote(game, "There is nothing to take back.");
@@ -53,6 +100,11 @@ bool handleMetaCommand(Game& game, const std::string& input) {
         appendEngineNote(game, RESTART_QUESTION);
         return true;
     }
+    if (isLeaveWord(game, word)) {
+        game.leaveQuestionPending = true;
+        appendEngineNote(game, LEAVE_QUESTION);
+        return true;
+    }
     return false;
 }
 
@@ -64,6 +116,13 @@ void appendMetaCommandHelp(const Game& game, EntryLog& log) {
             surroundWithColorTag(boost::algorithm::to_upper_copy(std::string(meta.word)) + ":", RED));
         log.emplace_back(std::string(meta.usage));
     }
+    if (engineOwnsWord(game, LEAVE_WORDS[0])) {
+        log.emplace_back("");
+        log.emplace_back(surroundWithColorTag("QUIT:", RED));
+        log.emplace_back("Leave the game (asks first).");
+    }
+    log.emplace_back("");
+    log.emplace_back(howToLeave(game));
 }
 
 void appendUndoLines(Game& game, const std::string& takenBack) {

@@ -10,8 +10,8 @@
 #include "game/Commands.h"
 #include "game/MetaCommands.h"
 #include "game/Progress.h"
-#include "game/Session.h"
 #include "game/SaveFile.h"
+#include "game/Session.h"
 #include "util/AtomicFile.h"
 
 namespace {
@@ -75,6 +75,7 @@ std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::
         // A line that was no part of the game (an undo put into the file by hand) asks nothing now.
         game->ownerRequest = OwnerRequest::NONE;
         game->restartQuestionPending = false;
+        game->leaveQuestionPending = false;
     }
     SPDLOG_INFO("Replayed {} lines with seed {}; the game is at {}.", lines.size(), seed,
                 game->currentLocation.id);
@@ -84,6 +85,7 @@ std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::
 std::unique_ptr<Game> answerOwnerRequest(Game& game) {
     switch (std::exchange(game.ownerRequest, OwnerRequest::NONE)) {
         case OwnerRequest::NONE:
+        case OwnerRequest::LEAVE:  // the session tells its front end (Session::leaveRequested)
             return nullptr;
         case OwnerRequest::UNDO: {
             if (game.enteredLines.empty()) return nullptr;

@@ -104,6 +104,11 @@ bool Session::runPendingGameOver() {
 void Session::enterLine(const std::string& line) {
     enterLineInto(*game_, line);
     const OwnerRequest asked = game_->ownerRequest;
+    if (asked == OwnerRequest::LEAVE) {
+        game_->ownerRequest = OwnerRequest::NONE;
+        leaveRequested_ = true;
+        return;
+    }
     if (auto replacement = answerOwnerRequest(*game_)) {
         replaceGame(std::move(replacement),
                     asked == OwnerRequest::UNDO ? GameChange::UNDONE : GameChange::RESTARTED);
@@ -130,6 +135,22 @@ void Session::advance(double seconds, bool spaceDown) {
     }
 }
 
+void Session::revealOrMoveOn() {
+    if (game_->currentInputState == AWAITING_USER_INPUT) return;
+    ensureNarrationEntry(*game_);
+    const auto& location = game_->currentLocation;
+    const int whole = static_cast<int>(std::min<std::size_t>(
+        location.narrativeInDynamicStrings[location.currentAnimatedStringIndex].text.size() *
+            TEXT_ANIM_SLOW_FACTOR,
+        REVEAL_COUNTER_MAX));
+    if (game_->textAnimFrameCounter < whole) {
+        game_->textAnimFrameCounter = whole;
+        if (game_->narrationComplete()) game_->currentInputState = AWAITING_USER_INPUT;
+    } else {
+        advanceRevealOneStep(*game_, true);
+    }
+}
+
 bool Session::finishNarration(const FrameObserver& afterStep) {
     return revealUntilAwaitingInput(*game_, afterStep);
 }
@@ -141,8 +162,14 @@ void Session::playLine(const std::string& line, const FrameObserver& afterStep) 
     finishNarration(afterStep);
 }
 
+void Session::setFrontEnd(FrontEnd frontEnd) {
+    frontEnd_ = frontEnd;
+    game_->frontEnd = frontEnd;
+}
+
 void Session::replaceGame(std::unique_ptr<Game> game, GameChange why) {
     game_ = std::move(game);
+    game_->frontEnd = frontEnd_;
     ++gameNumber_;
     lastChange_ = why;
     stepsOwed_ = 0;

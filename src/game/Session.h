@@ -46,6 +46,13 @@ class Session {
     // Time passed: the reveal moves on as the frames of that time would have moved it, also while
     // a front end slept. `spaceDown` holds for the whole time.
     void advance(double seconds, bool spaceDown);
+    // Enter or a click with nothing typed while the narration is told, as a press of the space
+    // bar: the entry being revealed shows whole, or, when it already does, the next one begins.
+    void revealOrMoveOn();
+    // Whether the player answered yes to quit's question: the front end then ends play (the game
+    // in progress is kept, as after every line).
+    bool leaveRequested() const { return leaveRequested_; }
+
     // One step of the reveal (a frame's worth).
     void advanceOneStep(bool spaceDown) { advance(REVEAL_STEP_SECONDS, spaceDown); }
 
@@ -57,6 +64,9 @@ class Session {
     // as the text modes play it.
     void playLine(const std::string& line, const FrameObserver& afterStep = {});
 
+    // Where the session is played: every game it plays learns it (help's keys for leaving).
+    void setFrontEnd(FrontEnd frontEnd);
+
     // Hands the game over (to a caller that goes on without the session).
     std::unique_ptr<Game> takeGame() { return std::move(game_); }
 
@@ -67,6 +77,8 @@ class Session {
     std::unique_ptr<Game> game_;
     std::uint64_t gameNumber_ = 1;
     GameChange lastChange_ = GameChange::NONE;
+    bool leaveRequested_ = false;
+    FrontEnd frontEnd_ = FrontEnd::WINDOW;
     double stepsOwed_ = 0;  // a fraction of a step of the reveal, carried to the next advance
 };
 

@@ -566,6 +566,17 @@ void setClipboardText(const std::string& text) {
     SDL_SetClipboardText(text.c_str());
 }
 
+std::string primarySelectionText() {
+    char* text = SDL_GetPrimarySelectionText();
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
+void setPrimarySelectionText(const std::string& text) {
+    SDL_SetPrimarySelectionText(text.c_str());
+}
+
 bool showErrorBox(const char* title, const std::string& message) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message.c_str(), nullptr) == 0;
 }

@@ -223,6 +223,10 @@ class Window {
 // The system clipboard's text (empty when it holds none), and replacing it.
 std::string clipboardText();
 void setClipboardText(const std::string& text);
+// The primary selection (the text last selected in any program, which the middle button pastes
+// on X11): its text (empty when there is none), and replacing it.
+std::string primarySelectionText();
+void setPrimarySelectionText(const std::string& text);
 
 // Shows a message box (used for content errors); returns false when none could be shown.
 bool showErrorBox(const char* title, const std::string& message);

@@ -212,27 +212,45 @@ void submitLine(Session& session, Screen& screen) {
     session.enterLine(line);
 }
 
-// One key, in its turn: Enter hands the line over (during narration too, when the box is empty),
-// Ctrl+C copies the panel's selection, and the other keys edit the box while it is shown. True
-// when a line was handed over.
+// One key, in its turn. Enter hands the line over; while the narration is told with nothing
+// typed it acts as the space bar (the narration moves on) and never enters an empty line. Ctrl+C
+// copies the panel's selection. The other keys edit the box, also while the narration is told:
+// what is typed ahead waits, hidden, for the box to open. True when a line was handed over.
 bool handleKey(Session& session, Screen& screen, const platform::InputEvent& key) {
     const EditCommand command = editCommandFor(key);
+    const Game& game = session.game();
     if (command == EditCommand::SUBMIT) {
+        if (game.currentInputState != AWAITING_USER_INPUT && screen.inputBox.line().empty()) {
+            session.revealOrMoveOn();
+            return false;
+        }
         submitLine(session, screen);
         return true;
     }
-    const Game& game = session.game();
     if (command == EditCommand::COPY) {
         const std::string text = selectedText(game, screen);
         if (!text.empty() && screen.clipboard.write) screen.clipboard.write(text);
-    } else if (game.currentInputState == AWAITING_USER_INPUT) {
-        std::string pasted;
-        if (command == EditCommand::PASTE && screen.clipboard.read) pasted = screen.clipboard.read();
-        const std::string& text = command == EditCommand::PASTE ? pasted : key.text;
-        if (!screen.inputBox.apply(command, text, screen.history))
-            screen.refusedFrames = REFUSED_FLASH_FRAMES;
+        return false;
     }
+    std::string pasted;
+    if (command == EditCommand::PASTE && screen.clipboard.read) pasted = screen.clipboard.read();
+    if (command == EditCommand::PASTE_SELECTION && screen.clipboard.readSelection)
+        pasted = screen.clipboard.readSelection();
+    const bool pasting = command == EditCommand::PASTE || command == EditCommand::PASTE_SELECTION;
+    const std::string& text = pasting ? pasted : key.text;
+    if (!screen.inputBox.apply(command, text, screen.history)) screen.refusedFrames = REFUSED_FLASH_FRAMES;
     return false;
+}
+
+// A click on the panel while the narration is told acts as the space bar: the narration moves on.
+void clickOnNarration(Session& session, const Screen& screen, const FrameInput& input) {
+    if (!input.mouse.mousePressed || session.game().currentInputState == AWAITING_USER_INPUT) return;
+    const Vector2 at = input.mouse.pressedAt;
+    const Rectangle& panel = screen.panelRec;
+    // The scroll bar keeps its own use.
+    const float textRight = panel.x + panel.width - platform::SCROLL_BAR_WIDTH;
+    if (at.x >= panel.x && at.x < textRight && at.y >= panel.y && at.y < panel.y + panel.height)
+        session.revealOrMoveOn();
 }
 
 // Lays out the box: the caret's place in the text, and the scroll that keeps the caret in view
@@ -336,6 +354,7 @@ void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
     layOutScreen(screen, windowSize);
 
     bool lineEntered = false;
+    const bool boxWasOpen = session.game().currentInputState == AWAITING_USER_INPUT;
     if (session.runPendingGameOver()) {
         // The game-over step takes the frame; a line being typed is discarded.
         screen.inputBox.clear();
@@ -352,8 +371,11 @@ void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
         screen.inputBox.clear();
         screen.selection = {};
     }
+    if (!session.gameOverPending()) clickOnNarration(session, screen, input);
     session.advance(input.elapsedSeconds, input.spaceDown);
     Game& game = session.game();
+    // The box opens on what was typed ahead, with the caret at its end.
+    if (!boxWasOpen && game.currentInputState == AWAITING_USER_INPUT) screen.inputBox.end();
 
     const int heightBefore = screen.textHeight;
     const float widthBefore = screen.laidOutWidth;

@@ -48,10 +48,12 @@ struct FrameInput {
 };
 
 // The system clipboard as the frame uses it; without the functions (tests, no window) copying and
-// pasting do nothing.
+// pasting do nothing. `readSelection` gives the primary selection (the text last selected in any
+// program), which the middle button pastes.
 struct ClipboardAccess {
     std::function<std::string()> read;
     std::function<void(const std::string&)> write;
+    std::function<std::string()> readSelection;
 };
 
 // Behind the panel's selected text.

@@ -73,7 +73,7 @@ EditCommand editCommandFor(const platform::InputEvent& key) {
         case InputKey::INSERT:
             return key.ctrl ? EditCommand::COPY : key.shift ? EditCommand::PASTE : EditCommand::NONE;
         case InputKey::MIDDLE_BUTTON:
-            return EditCommand::PASTE;
+            return EditCommand::PASTE_SELECTION;
         case InputKey::LETTER:
             switch (key.letter) {
                 case 'a':
@@ -174,6 +174,7 @@ bool InputBox::apply(EditCommand command, std::string_view text, CommandHistory&
         case EditCommand::INSERT:
             return insert(text);
         case EditCommand::PASTE:
+        case EditCommand::PASTE_SELECTION:
             return paste(text);
         case EditCommand::LEFT:
             left();

@@ -58,6 +58,7 @@ enum class EditCommand {
     OLDER,
     NEWER,
     PASTE,
+    PASTE_SELECTION,  // the primary selection (the middle button), as PASTE the clipboard
     COPY,
     SUBMIT
 };
@@ -65,7 +66,8 @@ enum class EditCommand {
 // The command of a key: typed text inserts, Enter submits, the arrows, Home and End move (Ctrl+A
 // and Ctrl+E too), Up and Down walk the history, Backspace and Delete delete, Ctrl+U clears the
 // line, Ctrl+W (and Ctrl+Backspace) deletes the word before the caret, Ctrl+C (with or without
-// Shift) and Ctrl+Insert copy, Ctrl+V, Shift+Insert and the middle button paste.
+// Shift) and Ctrl+Insert copy, Ctrl+V and Shift+Insert paste the clipboard, the middle button
+// pastes the primary selection.
 EditCommand editCommandFor(const platform::InputEvent& key);
 
 class InputBox {
@@ -95,7 +97,8 @@ class InputBox {
     void deleteAtCaret();
     void deleteWordBefore();
 
-    // Applies an editing command; `text` is what INSERT inserts and PASTE pastes. Returns false
+    // Applies an editing command; `text` is what INSERT inserts and PASTE (or PASTE_SELECTION)
+    // pastes. Returns false
     // when something typed or pasted was refused for want of room.
     bool apply(EditCommand command, std::string_view text, CommandHistory& history);
 

@@ -227,8 +227,10 @@ xdotool key ctrl+slash alt+x ctrl+v
 wait_for "Ctrl+V did not paste" cursor_past "$cursor_home"
 xdotool key Return
 wait_for "the pasted look was not entered as look" looked_more_than $((looks + 2))
-# So does the middle button.
+# The middle button pastes the primary selection (the text last selected anywhere), as in every
+# X11 program.
 wait_for "the box does not empty after the pasted line" box_empty
+printf 'look\n' | xclip -selection primary -i >/dev/null 2>&1
 xdotool mousemove 400 300 click 2
 wait_for "the middle button did not paste" cursor_past "$cursor_home"
 xdotool key Return
@@ -343,6 +345,37 @@ wait_for "the third start did not open its window" find_window
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 wait_for "without --log: the state folder's log has no log lines" \
   grep -q 'Replayed' "$work/state/brackenmoor/brackenmoor.log"
+# Type-ahead: after a restart the cave's text is told again; look and north typed with their Enter
+# while it is told are both entered (their replies come), and no empty line is.
+enter restart
+enter y
+third_log=$work/state/brackenmoor/brackenmoor.log
+restarted() { grep -qF 'Restart: a new game' "$third_log"; }
+wait_for "restart was not answered" restarted
+xdotool type --delay 40 look
+xdotool key Return
+xdotool type --delay 40 north
+xdotool key Return
+after_restart() { sed -n '/Restart: a new game/,$p' "$third_log"; }
+typed_ahead() {
+  after_restart | grep -qF 'Executing location-specific command LOOK.' &&
+    after_restart | grep -qF 'Move requested to location MOOR'
+}
+wait_for "look and north typed during the narration did not both get their replies" typed_ahead
+# The game in progress: its file's lines, then those of its journal (after the journal's first line).
+kept_lines() {
+  python3 - "$work"/state/brackenmoor/story-*/progress.json <<'PY'
+import json, sys
+path = sys.argv[1]
+lines = json.load(open(path))["lines"]
+try:
+    lines += [json.loads(l) for l in open(path + ".lines").read().splitlines()[1:]]
+except FileNotFoundError:
+    pass
+sys.exit(lines != ["look", "north"])
+PY
+}
+wait_for "the lines typed ahead were not kept as look and north alone (an empty line was entered)" kept_lines
 quit "third start"
 [ -s "$work/third.out" ] && fail "without --log the window wrote to standard output or error: $(head -3 "$work/third.out")"
 keep_shots

@@ -252,18 +252,48 @@ def main():
                 other_depth = want != "\x1b[38;2;" and "\x1b[38;2;" in game.raw
                 check(name, want in game.raw and not other_depth, repr(game.raw[-200:]))
 
-        # The reveal: a key shows the rest of the narration at once and is not typed (in a new game:
-        # the one in progress would be resumed with its text shown whole).
+        # The reveal: the space bar shows the rest of the narration at once and is not typed (in a
+        # new game: the one in progress would be resumed with its text shown whole).
         game = Session(work, ["--terminal", "--reveal", "--new", "--color=never"], 80, base_env)
         game.expect("You")
-        game.type("x")
+        game.type(" ")
         prompt = game.expect("> ")
         after = game.command("look\r", look.split()[-1], prompt)
         rows = rows_between(game.output, prompt, after)
-        check("--reveal: a key skips the reveal and is not typed into the next line",
+        check("--reveal: the space bar skips the reveal and is not typed into the next line",
               rows[0].strip() == "look" and look[:30] in " ".join(rows), repr(rows[:3]))
         game.type(CTRL_D)
         game.wait()
+
+        # --reveal keeps a line typed while the story is told: it is entered at the prompt, with
+        # its echo, lower-cased as the game reads it.
+        game = Session(work, ["--terminal", "--reveal", "--new", "--color=never"], 80, base_env)
+        game.expect("You")
+        game.type("LOOK\r")
+        check("--reveal: a line typed during the narration is entered at the prompt",
+              game.saw(look.split()[-1]) and "look" in game.output, game.output[-600:])
+        game.type(CTRL_D)
+        check("--reveal: Ctrl+D at the next prompt exits with status 0", game.wait() == 0, f"status {game.status}")
+
+        # Ctrl+D pressed before the first prompt shows, as at the prompt: the game ends, status 0.
+        statuses = []
+        for _ in range(20):
+            game = Session(work, ["--terminal", "--new", "--color=never"], 80, base_env)
+            game.type(CTRL_D)
+            try:
+                statuses.append(game.wait())
+            except AssertionError:
+                statuses.append(None)
+        check("Ctrl+D before the first prompt leaves with status 0 (20 runs)",
+              statuses == [0] * 20, repr(statuses))
+
+        # quit asks first; yes ends the terminal with status 0.
+        game = Session(work, ["--terminal", "--color=never"], 80, base_env)
+        prompt = game.expect("> ")
+        after = game.command("quit\r", "Leave the game? It is kept for next time. (y/n)", prompt)
+        game.type("y\r")
+        check("quit, then y, ends the terminal with status 0", game.wait() == 0 and after > prompt,
+              game.output[-400:])
 
         # No display: the game says so and plays in the terminal; --window fails clearly.
         game = Session(work, [], 80, base_env)

@@ -50,6 +50,17 @@ printf 'i\ni ab\ni ac\ni {\n' | "$binary" --script - > actual.txt 2> log.txt
   printf '>i ac\nYou carry nothing called ac.\n>i {\nYou carry nothing called {.\n'; } > expected.txt
 compare "inventory letters past z" expected.txt actual.txt
 
+# Leaving: quit and q ask first; yes ends play at once (status 0), and the lines after it are not
+# played. A story that uses the word keeps its own meaning.
+setup story.json
+"$binary" --script "$here/quit.commands" --seed 3 > actual.txt 2> log.txt; status=$?
+compare "quit asks, then leaves" "$here/quit.expected" actual.txt
+[ $status -eq 0 ] && echo "ok   leaving ends with status 0" || { echo "FAIL leaving ended with status $status"; failures=$((failures + 1)); }
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["commands"]["commandArray"][0]["textTriggers"].append("quit"); json.dump(d, open("assets/raw.json","w"))' "$fixtures/story.json"
+printf 'quit\nlook\n' | "$binary" --script - > actual.txt 2> log.txt
+if grep -q '^>quit$' actual.txt && ! grep -q 'Leave the game' actual.txt && [ "$(grep -c 'Drips fall from the roof.' actual.txt)" -eq 2 ]; then
+  echo "ok   a story's own quit"; else echo "FAIL a story's own quit"; cat actual.txt; failures=$((failures + 1)); fi
+
 setup fight.json
 printf 'north\nnorth\nnorth\nnorth\n' > fight.commands
 "$binary" --script fight.commands --seed 11 > first.txt 2>/dev/null

@@ -320,6 +320,49 @@ def site(folder, story_file):
     return root
 
 
+def press_key(browser, key):
+    """A key pressed and let go: a character, or Enter."""
+    if key == "\r":
+        browser.key("keyDown", "Enter", "Enter", 13, "\r")
+        browser.key("keyUp", "Enter", "Enter", 13)
+    else:
+        code = "Key" + key.upper()
+        browser.key("keyDown", key, code, ord(key.upper()), key)
+        browser.key("keyUp", key, code, ord(key.upper()))
+
+
+def type_ahead(browser):
+    """After a restart the first place is told again: look and north typed with their Enter while
+    it is told are both entered, and Enter with nothing typed moves the narration on and enters no
+    line (no empty echo)."""
+    problems = []
+    for line in ("restart", "y"):
+        wait_for(lambda: browser.eval(STATE) == "input", f"the input box before '{line}'")
+        browser.call("Input.insertText", text=line)
+        press_key(browser, "\r")
+    wait_for(lambda: browser.eval(STATE) == "narration", "the narration after the restart")
+    for key in "look\rnorth\r":
+        press_key(browser, key)
+    for _ in range(200):  # Enter to continue, until the box opens
+        if browser.eval(STATE) == "input":
+            break
+        press_key(browser, "\r")
+    wait_for(lambda: browser.eval(STATE) == "input", "Enter to move the narration on to the input box")
+    shown = browser.eval("Array.from(document.querySelectorAll('#panel p'), p => p.textContent)")
+    # The restarted game is shown afresh; were the old game's lines still above, they are skipped.
+    answers = [i for i, text in enumerate(shown) if text == ">y"]
+    after = shown[answers[-1] + 1:] if answers else shown
+    echoes = [text for text in after if text.startswith(">")]
+    if echoes != [">look", ">north"]:
+        problems.append(f"typed during the narration, look and north were entered as {echoes}")
+    for echo in (">look", ">north"):
+        if echo in after and (after.index(echo) + 1 >= len(after) or after[after.index(echo) + 1].startswith(">")):
+            problems.append(f"no reply after {echo}")
+    if browser.eval("document.getElementById('line').value") != "":
+        problems.append("the box is not empty after the lines typed ahead")
+    return problems
+
+
 def main():
     folder, commands_file, checks_file, shots, story_file = sys.argv[1:6]
     if not os.path.exists(os.path.join(folder, "index.html")):
@@ -354,6 +397,8 @@ def main():
             problems = check(browser, checks, commands)
         if not problems:
             problems = resume(browser, commands)
+        if not problems:
+            problems = type_ahead(browser)
         browser.call("Emulation.setVirtualTimePolicy", policy="advance")
         problems += other_stories(browser, base, story_file)
     finally:
