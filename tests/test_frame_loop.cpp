@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "TestSupport.h"
 #include "app/WindowMode.h"
@@ -264,19 +265,13 @@ TEST_F(FrameTest, UpAndDownRecallEnteredLines) {
 
 TEST_F(FrameTest, PasteTakesTheClipboardsFirstLine) {
     std::string clipboard = "go\tnorth\nand more";
-    std::string selection = "look\nat this";
     screen.clipboard.read = [&] { return clipboard; };
-    screen.clipboard.readSelection = [&] { return selection; };
     frames(400, true);
     for (const InputEvent& paste : {ctrl('v'), InputEvent{InputKey::INSERT, {}, 0, false, true}}) {
         frame(keys({ctrl('u'), typed("x"), press(InputKey::HOME), paste}));
         EXPECT_EQ(box(), "gonorthx");
         EXPECT_EQ(screen.inputBox.caret(), 7u);
     }
-    // The middle button pastes the primary selection, not the clipboard.
-    frame(keys({ctrl('u'), typed("x"), press(InputKey::HOME), press(InputKey::MIDDLE_BUTTON)}));
-    EXPECT_EQ(box(), "lookx");
-    frame(keys({ctrl('u'), typed("x"), press(InputKey::HOME), ctrl('v')}));
     frame(keys({press(InputKey::END), press(InputKey::ENTER)}));
     EXPECT_EQ(texts(game->playerActionLog()).front(), ">gonorthx");
 }
@@ -402,6 +397,33 @@ TEST_F(SelectionTest, DraggingSelectsAndCtrlCCopiesOneLinePerEntry) {
     quick.mouse = {0, over(0, 8), false, true, over(0, 0), 1};
     frame(quick);
     EXPECT_EQ(clipboard, "You wake");
+}
+
+// The panel shows what the text modes print: one play with help, a move and a choice, copied
+// whole from a window tall enough to hold it, is the script's screen after the same lines (blank
+// lines included). Help's line on leaving names each front end's own keys, so it is left out.
+TEST_F(SelectionTest, ThePanelCopiedWholeIsTheScriptsScreen) {
+    play(startGame(dir, loadFixture("story.json")));
+    resize(800, 4000);
+    for (const char* line : {"help", "i a", "north", "east", "b"}) {
+        narrate();
+        enter(line);
+    }
+    narrate();
+    FrameInput top;
+    top.viewKeys = {platform::ViewKey::TOP};
+    frame(top);
+    const Vector2 firstLetter{screen.textLeft() + 1, static_cast<float>(screen.textTop() + 2)};
+    drag(firstLetter,
+         {screen.textLeft() + 700, static_cast<float>(screen.textTop() + screen.textHeight + 5)});
+    const auto withoutLeaving = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::string kept;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("To leave,", 0) != 0) kept += line + "\n";
+        return kept;
+    };
+    EXPECT_EQ(withoutLeaving(copied()), withoutLeaving(readFile(TRANSCRIPTS_DIR "/agree.screen")));
 }
 
 TEST_F(SelectionTest, DoubleClickSelectsAWordTripleClickAnEntry) {

@@ -27,6 +27,13 @@ const store = {
       console.warn(`Brackenmoor: cannot keep ${key} in this browser: ${e}`);
     }
   },
+  remove(key) {
+    try {
+      window.localStorage.removeItem(key);
+    } catch (e) {
+      // nothing kept, nothing to remove
+    }
+  },
 };
 
 // An entry of the story as a paragraph: runs of text, each in its colour (0xRRGGBB) or black.
@@ -276,7 +283,7 @@ class Page {
     if (result & this.engine.BOX_CHANGED) this.boxToField();
     if (result & this.engine.LINE_TAKEN) {
       this.lineEntered = true;
-      this.kept.keep("progress");
+      this.kept.keepProgress();
       store.set(STORE_PREFIX + "history", this.session.historyLines());
     }
     if (result & this.engine.RECORD_WRITTEN) this.kept.keep("save");
@@ -430,8 +437,9 @@ async function fetchOrNull(url) {
 }
 
 // What the browser keeps of one story, under its fingerprint: the endings record and the game
-// in progress. The engine reads and writes them as files in its own file system (`save`,
-// `progress`); the page copies them from and to localStorage.
+// in progress (its file and the journal of the lines entered since the file was written). The
+// engine reads and writes them as files in its own file system (`save`, `progress`, `journal`);
+// the page copies them from and to localStorage.
 class StoryKeeper {
   constructor(engine, identity, files) {
     this.engine = engine;
@@ -439,6 +447,7 @@ class StoryKeeper {
     this.keys = {
       save: `${STORE_PREFIX}${identity}/endings`,
       progress: `${STORE_PREFIX}${identity}/progress`,
+      journal: `${STORE_PREFIX}${identity}/progress-journal`,
     };
   }
   kept(which) {
@@ -454,6 +463,15 @@ class StoryKeeper {
       store.set(this.keys[which], this.engine.FS.readFile(this.files[which], { encoding: "utf8" }));
     } catch (e) {
       console.warn(`Brackenmoor: ${this.keys[which]} was not kept: ${e}`);
+    }
+  }
+  // Keeps the game in progress: its file and its journal (none when the engine has none).
+  keepProgress() {
+    this.keep("progress");
+    if (this.engine.FS.analyzePath(this.files.journal).exists) {
+      this.keep("journal");
+    } else {
+      store.remove(this.keys.journal);
     }
   }
 }
@@ -488,15 +506,18 @@ async function main() {
   engine.FS.mkdirTree(folder);
   engine.FS.writeFile(content, new Uint8Array(await story.arrayBuffer()));
   const identity = engine.Session.fingerprint(content);
-  const kept = new StoryKeeper(engine, identity, { save, progress: folder.replace(/\/$/, "") + "/progress.json" });
+  const progressFile = folder.replace(/\/$/, "") + "/progress.json";
+  const kept = new StoryKeeper(engine, identity, { save, progress: progressFile, journal: progressFile + ".lines" });
   let record = kept.kept("save");
   if (record === null) {
     const shipped = await fetchOrNull(new URL("save.json", storyUrl));
     if (shipped !== null) record = await shipped.text();
   }
   if (record !== null) kept.put("save", record);
-  const progress = kept.kept("progress");
-  if (progress !== null) kept.put("progress", progress);
+  for (const which of ["progress", "journal"]) {
+    const text = kept.kept(which);
+    if (text !== null) kept.put(which, text);
+  }
 
   const session = new engine.Session();
   const problem = session.start(content, save, kept.files.progress, seed >= 0 ? seed : -1);

@@ -180,6 +180,7 @@ std::string selectedText(const Game& game, const Screen& screen) {
     bool first = true;
     for (std::size_t i = selection.start().entry; i <= last; ++i) {
         const ShownEntry entry = shownEntry(game, i);
+        if (entry.text->text.empty()) continue;  // an empty entry takes no room on the panel
         const ByteRange range = selectedBytes(selection, i, static_cast<std::size_t>(entry.shownBytes));
         const bool inside = i > selection.start().entry && i < selection.end().entry;
         if (range.from == range.to && !inside) continue;

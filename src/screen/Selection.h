@@ -63,5 +63,6 @@ void updateSelection(const Game& game, Screen& screen, const platform::ScrollPan
 // Drops a selection made on other entries than the panel now shows.
 void dropStaleSelection(const Game& game, PanelSelection& selection);
 
-// The selected text as plain text: the selected part of each entry, one line per entry.
+// The selected text as plain text: the selected part of each entry, one line per entry (an empty
+// entry, which takes no room on the panel, gives none).
 std::string selectedText(const Game& game, const Screen& screen);

@@ -50,6 +50,12 @@ printf 'i\ni ab\ni ac\ni {\n' | "$binary" --script - > actual.txt 2> log.txt
   printf '>i ac\nYou carry nothing called ac.\n>i {\nYou carry nothing called {.\n'; } > expected.txt
 compare "inventory letters past z" expected.txt actual.txt
 
+# One play with help, a move and a choice: the screen the window's panel and the page must show too
+# (their tests compare with this file).
+setup story.json
+"$binary" --script "$here/agree.commands" --screen --seed 3 > actual.txt 2> log.txt
+compare "help, a move and a choice: the screen" "$here/agree.screen" actual.txt
+
 # Leaving: quit and q ask first; yes ends play at once (status 0), and the lines after it are not
 # played. A story that uses the word keeps its own meaning.
 setup story.json

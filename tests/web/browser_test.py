@@ -8,7 +8,11 @@ localStorage, and keeps screenshots.
 Then other stories beside the page: an author's own (its first line shown, its own record key)
 and a broken one (the page says what is wrong instead of playing).
 
-usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR OTHER_STORY
+Last, the page against the native program: a seeded game with fights gives the same transcript
+as --script, and a play with help, a move and a choice the same text as --script --screen.
+
+usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR OTHER_STORY BINARY FIXTURES_DIR
+                       AGREE_SCREEN
 Exits 77 (skipped) when BUILD_WEB_DIR holds no built page (scripts/web.sh builds it).
 """
 import base64
@@ -134,6 +138,8 @@ GAME_OVER_LINE = "Game over. You have reached 2 out of 3 possible endings. Try a
 STATE = "(document.getElementById('game') || {dataset: {}}).dataset.state"
 STORY = "(document.getElementById('game') || {dataset: {}}).dataset.story"
 PARAGRAPHS = "[...document.querySelectorAll('#panel p')].map(p => p.textContent)"
+# The lines the panel shows: an empty paragraph takes no room, as an empty entry in the window.
+SHOWN_LINES = "[...document.querySelectorAll('#panel p')].filter(p => p.offsetHeight > 0).map(p => p.textContent)"
 
 
 def play(browser, commands, shots):
@@ -270,11 +276,75 @@ def resume(browser, commands):
     browser.key("keyDown", " ", "Space", 32)
     wait_for(lambda: browser.eval(STATE) == "input", "the game after undo")
     browser.key("keyUp", " ", "Space", 32)
-    progress = json.loads(browser.eval(f"localStorage.getItem('brackenmoor/{story}/progress')") or "{}")
-    if progress.get("lines") != commands[:-1]:
-        return [f"after undo the game in progress holds {progress.get('lines')}, not the walkthrough's lines "
-                "but the last"]
+    lines = kept_lines(browser, story)
+    if lines != commands[:-1]:
+        return [f"after undo the game in progress holds {lines}, not the walkthrough's lines but the last"]
     return []
+
+
+def kept_lines(browser, story):
+    """The lines of the game in progress the browser keeps: its file's, then its journal's (after
+    the journal's first line, which names the file)."""
+    progress = json.loads(browser.eval(f"localStorage.getItem('brackenmoor/{story}/progress')") or "{}")
+    journal = browser.eval(f"localStorage.getItem('brackenmoor/{story}/progress-journal')") or ""
+    return progress.get("lines", []) + [json.loads(line) for line in journal.splitlines()[1:]]
+
+
+def play_lines(browser, url, lines):
+    """Opens `url` (a new game: nothing kept for its story yet), plays `lines` with the space bar
+    held through the narration, and returns the lines shown at the end."""
+    browser.call("Page.navigate", url=url)
+    wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), f"the game at {url}")
+    for line in lines + [None]:
+        browser.key("keyDown", " ", "Space", 32)
+        wait_for(lambda: browser.eval(STATE) == "input", f"the input box before '{line}'")
+        browser.key("keyUp", " ", "Space", 32)
+        if line is None:
+            break
+        browser.call("Input.insertText", text=line)
+        browser.key("keyDown", "Enter", "Enter", 13, "\r")
+        browser.key("keyUp", "Enter", "Enter", 13)
+        wait_for(lambda: browser.eval("document.getElementById('line').value") == "", f"the game to take '{line}'")
+    return browser.eval(SHOWN_LINES)
+
+
+def native(binary, story_file, lines, seed, screen):
+    """What the native program prints for `lines` played with --script on `story_file`."""
+    work = tempfile.mkdtemp(prefix="brackenmoor-native-")
+    try:
+        os.makedirs(os.path.join(work, "assets"))
+        shutil.copy(story_file, os.path.join(work, "assets", "raw.json"))
+        command = [binary, "--script", "-", "--seed", str(seed)] + (["--screen"] if screen else [])
+        env = dict(os.environ, XDG_STATE_HOME=os.path.join(work, "state"),
+                   XDG_DATA_HOME=os.path.join(work, "data"), XDG_CONFIG_HOME=os.path.join(work, "config"))
+        out = subprocess.run(command, input="\n".join(lines) + "\n", capture_output=True, text=True,
+                             cwd=work, env=env, check=True).stdout
+        return out.splitlines()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# Help's line on leaving names each front end's own keys: it is the one line that differs.
+def without_leaving(lines):
+    return [line for line in lines if not line.startswith("To leave,")]
+
+
+def same_as_native(browser, base, binary, fixtures, agree_screen):
+    """The page and the native program give the same text for the same play: a seeded game with
+    fights (the dice are the same in both builds), and a play with help, a move and a choice,
+    compared with the script's screen kept beside the transcripts."""
+    problems = []
+    fight = ["north", "north", "north", "north", "south", "north", "north", "look"]
+    shown = play_lines(browser, f"{base}/?story=stories/fight/raw.json&seed=7", fight)
+    printed = native(binary, os.path.join(fixtures, "fight.json"), fight, 7, False)
+    if shown != printed:
+        problems.append(f"seed 7 on fight.json: the page shows {shown}, --script prints {printed}")
+    agree = [line.rstrip("\r") for line in open(agree_screen.replace(".screen", ".commands")).read().splitlines()]
+    shown = without_leaving(play_lines(browser, f"{base}/?story=stories/agree/raw.json&seed=3", agree))
+    expected = without_leaving(open(agree_screen).read().splitlines())
+    if shown != expected:
+        problems.append(f"help, a move and a choice: the page shows {shown}, --script --screen {expected}")
+    return problems
 
 
 def other_stories(browser, base, story_file):
@@ -306,14 +376,16 @@ def other_stories(browser, base, story_file):
     return problems
 
 
-def site(folder, story_file):
-    """The built page with two more stories beside it: stories/own (a copy of `story_file`) and
-    stories/broken."""
+def site(folder, story_file, fixtures):
+    """The built page with more stories beside it: stories/own (a copy of `story_file`),
+    stories/fight and stories/agree (fixtures), and stories/broken."""
     root = tempfile.mkdtemp(prefix="brackenmoor-site-")
     for name in os.listdir(folder):
         os.symlink(os.path.abspath(os.path.join(folder, name)), os.path.join(root, name))
-    os.makedirs(os.path.join(root, "stories", "own"))
-    shutil.copy(story_file, os.path.join(root, "stories", "own", "raw.json"))
+    for name, source in (("own", story_file), ("fight", os.path.join(fixtures, "fight.json")),
+                         ("agree", os.path.join(fixtures, "story.json"))):
+        os.makedirs(os.path.join(root, "stories", name))
+        shutil.copy(source, os.path.join(root, "stories", name, "raw.json"))
     os.makedirs(os.path.join(root, "stories", "broken"))
     with open(os.path.join(root, "stories", "broken", "raw.json"), "w") as f:
         f.write('{"locations": ')
@@ -364,7 +436,7 @@ def type_ahead(browser):
 
 
 def main():
-    folder, commands_file, checks_file, shots, story_file = sys.argv[1:6]
+    folder, commands_file, checks_file, shots, story_file, binary, fixtures, agree_screen = sys.argv[1:9]
     if not os.path.exists(os.path.join(folder, "index.html")):
         print(f"skipped: no browser build in {folder} (scripts/web.sh builds it)")
         return SKIPPED
@@ -374,7 +446,7 @@ def main():
     commands = [line.rstrip("\r") for line in open(commands_file).read().splitlines()]
     checks = [line for line in open(checks_file).read().splitlines() if line.strip()]
     os.makedirs(shots, exist_ok=True)
-    root = site(folder, story_file)
+    root = site(folder, story_file, fixtures)
     server = serve(root)
     base = f"http://127.0.0.1:{server.server_address[1]}"
     profile = tempfile.mkdtemp(prefix="brackenmoor-chromium-")
@@ -401,6 +473,7 @@ def main():
             problems = type_ahead(browser)
         browser.call("Emulation.setVirtualTimePolicy", policy="advance")
         problems += other_stories(browser, base, story_file)
+        problems += same_as_native(browser, base, binary, fixtures, agree_screen)
     finally:
         browser.close()
         server.shutdown()
