@@ -146,7 +146,8 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
                                  "QUIT:",
                                  "Leave the game (asks first).",
                                  "",
-                                 "To leave, press Escape or type quit. This game's place is not kept."}));
+                                 "To leave, press Escape or type quit. This game's place is not kept.",
+                                 "F2 switches between the light and the dark theme."}));
     EXPECT_EQ(colourOf(log[2]), 0xE62937);
     EXPECT_EQ(colourOf(log[3]), -1);
     EXPECT_EQ(colourOf(log[4]), 0x828282);

@@ -6,8 +6,8 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +64,8 @@ constexpr const char* USAGE =
     "                   draw the map of a story (default: the one the game plays) into OUT;\n"
     "                   the format follows OUT's extension: .svg, .png or .dot\n"
     "  --new            start a new game; the game in progress is kept aside\n"
+    "  --exact-colours  draw the story's and the game's colours as written, also where they\n"
+    "                   stand out too little from the background to read easily\n"
     "  --seed N         seed the random source of a new game with N (0 to 4294967295), for\n"
     "                   repeatable fights (a resumed game keeps its own seed)\n"
     "  -v, --verbose    the detailed log (below info) and the engine's console lines on standard\n"
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
     bool insistOnWindow = false;
     bool reveal = false;
     bool watch = false;
+    bool exactColours = false;
     ColourChoice colourChoice = ColourChoice::AUTO;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;
@@ -212,6 +215,8 @@ int main(int argc, char** argv) {
             reveal = true;
         } else if (option == "--watch") {
             watch = true;
+        } else if (option == "--exact-colours" || option == "--exact-colors") {
+            exactColours = true;
         } else if (option == "--color" || option.rfind("--color=", 0) == 0) {
             const std::string when = option == "--color" ? "always" : option.substr(8);
             if (when == "auto") {
@@ -325,11 +330,11 @@ int main(int argc, char** argv) {
             logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
             logger->flush_on(spdlog::level::trace);
             spdlog::set_default_logger(logger);
-            return window.run(files, seed, Console(std::cerr), progressStart, watch);
+            return window.run(files, seed, Console(std::cerr), progressStart, watch, exactColours);
         }
         if (!logFile && !logToFile(defaultLogFile(), true, logError))
             std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
-        return window.run(files, seed, Console(consoleToLog), progressStart, watch);
+        return window.run(files, seed, Console(consoleToLog), progressStart, watch, exactColours);
     }
 #endif
 
@@ -363,6 +368,7 @@ int main(int argc, char** argv) {
         options.colour = colour;
         options.reveal = reveal;
         options.watch = watch;
+        options.exactColours = exactColours;
         options.seed = seed;
         options.progressStart = progressStart;
         return storyWritten(runTerminal(files, options, console));
@@ -371,6 +377,7 @@ int main(int argc, char** argv) {
     HeadlessOptions options;
     options.screenOnly = screen;
     options.colour = colour;
+    options.exactColours = exactColours;
     options.seed = seed;
     options.progressStart = progressStart;
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/WindowIcon.h"
 #include "util/Utf8.h"
 
 extern "C" const unsigned char brackenmoor_builtin_font[];
@@ -351,6 +352,13 @@ bool Window::open(const WindowPlacement& placement, int minWidth, int minHeight,
         return false;
     }
     SDL_SetWindowMinimumSize(window_, minWidth, minHeight);
+    // The game's icon, for the title bar, the task bar and the window switcher.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(WINDOW_ICON_PIXELS), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+            WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
@@ -399,6 +407,8 @@ bool Window::viewKey(const SDL_KeyboardEvent& key, FrameEvents& events) {
         case SDLK_F11:
             if (key.repeat == 0) events.toggleFullScreen = true;
             return true;
+        case SDLK_F2:
+            return key.repeat == 0 && view(ViewKey::THEME);
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             if (!alt) return false;

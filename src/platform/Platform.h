@@ -124,6 +124,7 @@ enum class ViewKey {
     TEXT_LARGER,   // Ctrl+= or Ctrl++
     TEXT_SMALLER,  // Ctrl+-
     TEXT_DEFAULT,  // Ctrl+0
+    THEME,         // F2: the light or the dark theme
 };
 
 // A key the game reacts to; typed text is one kind. A frame's keys keep the order they came in.

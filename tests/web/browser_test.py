@@ -324,9 +324,10 @@ def native(binary, story_file, lines, seed, screen):
         shutil.rmtree(work, ignore_errors=True)
 
 
-# Help's line on leaving names each front end's own keys: it is the one line that differs.
+# Help's lines on leaving and on the window's theme key name each front end's own keys: they are
+# the lines that differ.
 def without_leaving(lines):
-    return [line for line in lines if not line.startswith("To leave,")]
+    return [line for line in lines if not line.startswith(("To leave,", "F2 "))]
 
 
 def same_as_native(browser, base, binary, fixtures, agree_screen):
