@@ -12,11 +12,6 @@ namespace content_check {
 
 namespace {
 
-// The stock lists and replies the engine reads besides the sentences of Messages.h.
-constexpr std::array<std::string_view, 6> STOCK_TEXT_KEYS{
-    "messages_nothingToLookAt", "messages_nothingToThinkAbout", "messages_noOneToTalkTo",
-    "messages_noExit",          "messages_noSuchItem",          "messages_chooseAnOption"};
-
 bool blank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
 }

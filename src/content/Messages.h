@@ -41,33 +41,33 @@ struct MessageInfo {
 
 inline constexpr std::array<MessageInfo, 16> MESSAGES{{
     {Message::NOT_CARRIED, "notCarried", "{}", "You are not carrying anything called \"{}\".",
-     "x, examine, read, look at or use (or an item's own verb) with a word that names nothing carried"},
+     "a word after x, examine, read, look at, use or an item's verb names nothing carried"},
     {Message::WHICH_ITEM, "whichItem", "{items}", "Which do you mean: {items}?",
      "a word names several things carried; {items} lists them with their letters"},
     {Message::ITEM_DESCRIPTION, "itemDescription", "{item} {description}", "This is a {item}. {description}",
-     "an item is looked at (i and its letter, x and its name, one of its verbs)"},
+     "an item is looked at: i and its letter, x and its name, one of its verbs"},
     {Message::ITEM_VIEWED, "itemViewed", "{item}",
      "It feels meaningful that you've taken a look at this item.",
-     "after it, when the item's action is \"view\" (its flag is set)"},
+     "after it, when the item's action is \"view\" and its flag is set"},
     {Message::ITEM_CANNOT_BE_USED, "itemCannotBeUsed", "{item}", "This item can't be used right now.",
-     "after it otherwise, and for an item's verb said of a carried item without that verb"},
+     "after it otherwise; also an item's verb said of a carried item without that verb"},
     {Message::ITEM_USED, "itemUsed", "{item}", "{item} used.", "an item opens an access restriction"},
     {Message::ITEM_ADDED, "itemAdded", "{item} {character}", "{item} added to inventory.",
-     "a character gives an item (in red unless the sentence has a colour of its own)"},
-    {Message::SPEAKER_TAG, "speakerTag", "{character}", "The {character} says:",
-     "before a character's line (in grey unless the sentence has a colour of its own)"},
+     "a character gives an item; red unless the sentence has a colour of its own"},
+    {Message::SPEAKER_TAG, "speakerTag", "{character}",
+     "The {character} says:", "before a character's line; grey unless the sentence has a colour of its own"},
     {Message::MONSTER_APPEARS, "monsterAppears", "{monster} {description}",
      "A {monster} appears! This is: {description}", "a monster appears"},
     {Message::PLAYER_ATTACKS, "playerAttacks", "{monster}", "You attack the monster, hurting it!",
-     "each blow of the player (in red unless the sentence has a colour of its own)"},
+     "each blow of the player; red unless the sentence has a colour of its own"},
     {Message::MONSTER_ATTACKS, "monsterAttacks", "{monster}", "The monster hits back, drawing blood!",
-     "each blow of the monster (in grey unless the sentence has a colour of its own)"},
+     "each blow of the monster; grey unless the sentence has a colour of its own"},
     {Message::MONSTER_DEFEATED, "monsterDefeated", "{monster} {xp}",
      "You've killed the monster. You gained {xp} experience points.", "the monster is killed"},
     {Message::MONSTER_ESCAPES, "monsterEscapes", "{monster}", "The monster got away at the last moment.",
      "the monster gets away"},
     {Message::EXITS, "exits", "{directions}", "There are paths in the following directions: {directions}",
-     "after a move (in brown unless the sentence has a colour of its own); in a story's sentence "
+     "after a move; brown unless the sentence has a colour of its own; in a story's sentence "
      "{directions} reads as \"west and north\", in the engine's as \"WEST, NORTH\""},
     {Message::GAME_OVER, "gameOver", "{reached} {total}",
      "(text-colour:0x00FF00)[Game over]. You have reached {reached} out of {total} possible endings. Try and "
@@ -76,8 +76,8 @@ inline constexpr std::array<MessageInfo, 16> MESSAGES{{
     {Message::GAME_OVER_ALL, "gameOverAll", "{reached} {total}",
      "(text-colour:0x00FF00)[Game over]. You have found all the secrets and reached all {total} possible "
      "endings. Great job!",
-     "a game over once every ending (three or more) is reached; the engine's sentence writes three as a "
-     "word"},
+     "a game over once every ending, three or more, is reached; the engine's sentence writes three as "
+     "a word"},
 }};
 
 inline constexpr std::size_t MESSAGE_COUNT = MESSAGES.size();
@@ -93,6 +93,12 @@ static_assert(messagesInOrder(), "MESSAGES lists the messages in the order of th
 inline const MessageInfo& messageInfo(Message message) {
     return MESSAGES[static_cast<std::size_t>(message)];
 }
+
+// The stock lists and replies a story gives under "messages_" keys besides these sentences: lists of
+// texts, one drawn at random.
+inline constexpr std::array<std::string_view, 6> STOCK_TEXT_KEYS{
+    "messages_nothingToLookAt", "messages_nothingToThinkAbout", "messages_noOneToTalkTo",
+    "messages_noExit",          "messages_noSuchItem",          "messages_chooseAnOption"};
 
 // The story's key of a message: "messages_" + its name.
 std::string messageKey(const MessageInfo& info);
