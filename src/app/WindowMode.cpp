@@ -23,7 +23,13 @@ void applyGameStyle() {
 std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files, int size) {
     auto loaded = platform::Font::load(files.font, size);
     if (loaded != nullptr) return loaded;
-    SPDLOG_INFO("Font file {} not found or unreadable; using the built-in font.", files.font.string());
+    // The system's copy of the game's font when it has one (its updates reach the game), the copy
+    // built into the program otherwise.
+    loaded = platform::Font::loadSystem("DejaVu Sans Mono", size);
+    if (loaded != nullptr) return loaded;
+    SPDLOG_INFO(
+        "Font file {} not found or unreadable and no DejaVu Sans Mono installed; using the built-in font.",
+        files.font.string());
     return platform::Font::loadBuiltIn(size);
 }
 
