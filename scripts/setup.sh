@@ -21,7 +21,7 @@ tests=(
   dpkg-dev file desktop-file-utils man-db lintian appstream strace
 )
 web=(
-  emscripten chromium python3-websocket
+  emscripten terser chromium python3-websocket
 )
 
 print=false
