@@ -307,6 +307,13 @@ class Page {
     this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
   }
 
+  // The first frame at once (one frame's time of the reveal, so the first text shows without
+  // waiting a frame), then frames as wake runs them.
+  start() {
+    this.running = true;
+    this.tick(this.lastTime + FRAME_MS);
+  }
+
   // Runs frames from now on, until nothing on screen can change by itself. The time the page
   // slept still counts: the engine moves the reveal on by it, as the frames would have.
   wake() {
@@ -485,15 +492,6 @@ function showProblem(message) {
   document.getElementById("prompt").hidden = true;
 }
 
-async function fetchOrNull(url) {
-  try {
-    const response = await fetch(url, { cache: "no-cache" });
-    return response.ok ? response : null;
-  } catch (e) {
-    return null;
-  }
-}
-
 // What the browser keeps of one story, under its fingerprint: the endings record and the game
 // in progress (its file and the journal of the lines entered since the file was written). The
 // engine reads and writes them as files in its own file system (`save`, `progress`, `journal`);
@@ -536,24 +534,28 @@ class StoryKeeper {
 
 // Loads the story (assets/raw.json beside the page, or ?story=URL), its endings record (the
 // browser's, else the save.json beside the story) and starts the game: the game in progress when
-// the browser holds one for this story, else a new game (?seed=N fixes its dice). The story and
-// the shipped record are fetched while the engine loads.
+// the browser holds one for this story, else a new game (?seed=N fixes its dice). The engine, the
+// story and the shipped record were started by the page's head (brackenmoorDownloads), before this
+// script loaded.
 async function main() {
   const root = document.getElementById("game");
   root.dataset.state = "loading";
   const params = new URLSearchParams(window.location.search);
-  const storyUrl = new URL(params.get("story") || "assets/raw.json", window.location.href);
   const seed = Number.parseInt(params.get("seed"), 10);
-  const storyBytes = fetchOrNull(storyUrl).then((r) => (r === null ? null : r.arrayBuffer()));
-  const shippedRecord = fetchOrNull(new URL("save.json", storyUrl)).then((r) => (r === null ? null : r.text()));
+  const downloads = window.brackenmoorDownloads;
+  if (!downloads) {
+    showProblem("Brackenmoor cannot start in this browser: it has no WebAssembly.");
+    return;
+  }
+  const storyUrl = downloads.storyUrl;
   let engine;
   try {
-    engine = await createBrackenmoor();
+    engine = await downloads.engine;
   } catch (e) {
     showProblem(`Brackenmoor cannot start in this browser: ${e}`);
     return;
   }
-  const story = await storyBytes.catch(() => null);
+  const story = await downloads.story;
   if (story === null) {
     showProblem(`Brackenmoor cannot read the story ${storyUrl}.`);
     return;
@@ -571,7 +573,7 @@ async function main() {
   const progressFile = folder.replace(/\/$/, "") + "/progress.json";
   const kept = new StoryKeeper(engine, identity, { save, progress: progressFile, journal: progressFile + ".lines" });
   let record = kept.kept("save");
-  if (record === null) record = await shippedRecord.catch(() => null);
+  if (record === null) record = await downloads.record;
   if (record !== null) kept.put("save", record);
   for (const which of ["progress", "journal"]) {
     const text = kept.kept(which);
@@ -585,8 +587,7 @@ async function main() {
   }
   root.dataset.story = identity;
   const page = new Page(session, kept);
-  page.sizeRoom();
-  page.wake();
+  page.start();
   keepForOffline();
 }
 
