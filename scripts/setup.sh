@@ -11,7 +11,7 @@ set -euo pipefail
 play=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
-  nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libcli11-dev libedit-dev libgraphviz-dev
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libedit-dev libgraphviz-dev
   help2man librsvg2-bin
 )
 tests=(
@@ -21,7 +21,7 @@ tests=(
   dpkg-dev file desktop-file-utils man-db lintian appstream strace
 )
 web=(
-  emscripten chromium python3-websocket
+  emscripten terser chromium python3-websocket
 )
 
 print=false

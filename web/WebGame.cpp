@@ -1,9 +1,14 @@
 // The page's side of the engine: one game, started on the story files the page has put in the
 // in-memory file system, stepped one frame at a time by the page, and what the page shows,
 // handed over as JSON. The page owns the session object; nothing here is process-wide.
-#include <emscripten/bind.h>
+// The page calls plain C functions (see the end of the file): strings go in as UTF-8 and come
+// back as the session's reply, which the page reads before its next call.
+#include <emscripten/console.h>
+#include <emscripten/em_macros.h>
+#ifdef BRACKENMOOR_WEB_LOG
 #include <spdlog/sinks/sink.h>
 #include <spdlog/spdlog.h>
+#endif
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +31,7 @@ namespace {
 
 // What a frame did, for the page: bit 0 says the input box changed, bit 1 that the endings
 // record was written, bit 2 that a line went to the game (the game in progress was written).
+// page.js names the same bits.
 constexpr int BOX_CHANGED = 1;
 constexpr int RECORD_WRITTEN = 2;
 constexpr int LINE_TAKEN = 4;
@@ -86,9 +92,11 @@ class WebSession {
     // string, or why the story cannot be played.
     std::string start(const std::string& content, const std::string& save, const std::string& progress,
                       double seed) {
-        // Only warnings and errors reach the browser's console: writing the detailed log there is
-        // slow, and a game given back would wait on it.
+#ifdef BRACKENMOOR_WEB_LOG
+        // A page built with the log library: only warnings and errors reach the browser's
+        // console, as writing the detailed log there is slow and a game given back would wait on it.
         for (const auto& sink : spdlog::default_logger()->sinks()) sink->set_level(spdlog::level::warn);
+#endif
         StoryFiles files = StoryFiles::inFolder(std::filesystem::path(content).parent_path());
         files.content = content;
         files.save = save;
@@ -137,7 +145,8 @@ class WebSession {
                 result |= BOX_CHANGED;
             }
         } catch (const std::exception& e) {
-            SPDLOG_ERROR("{}", describeContentException(e, session_->game().files.content));
+            // The page keeps no log: what went wrong goes to the browser's console.
+            emscripten_console_error(describeContentException(e, session_->game().files.content).c_str());
         }
         return result;
     }
@@ -219,7 +228,9 @@ class WebSession {
             return 0;
         return KEY_TAKEN | (box_.apply(command, text, history_) ? 0 : KEY_REFUSED);
     }
-    std::string boxText() const { return box_.text(); }
+    std::string boxText() const {
+        return box_.text();
+    }
     // The caret's place in characters (code points), as the page counts them.
     int boxCaret() const {
         int characters = 0;
@@ -229,43 +240,87 @@ class WebSession {
     }
 
     // The lines entered before, oldest first, as a JSON array: the page keeps them.
-    std::string historyLines() const { return nlohmann::json(history_.lines()).dump(); }
+    std::string historyLines() const {
+        return nlohmann::json(history_.lines()).dump();
+    }
     void setHistoryLines(const std::string& lines) {
-        const auto parsed = nlohmann::json::parse(lines, nullptr, false);
+        std::string error;
+        const auto parsed = parseJsonText(lines, error);
         std::vector<std::string> kept;
-        if (parsed.is_array())
-            for (const auto& line : parsed)
+        if (parsed && parsed->is_array())
+            for (const auto& line : *parsed)
                 if (line.is_string()) kept.push_back(line.get<std::string>());
         history_ = CommandHistory(std::move(kept));
     }
 
     // The story's identity: the fingerprint of the bytes of the file at `path`.
-    static std::string fingerprint(const std::string& path) { return storyHashOf(path); }
+    static std::string fingerprint(const std::string& path) {
+        return storyHashOf(path);
+    }
+
+    // Keeps `text` as the reply to the page's last call and returns it as a C string, valid until
+    // the next reply.
+    const char* reply(std::string text) {
+        reply_ = std::move(text);
+        return reply_.c_str();
+    }
 
    private:
     std::unique_ptr<Session> session_;
     InputBox box_;
     CommandHistory history_;
+    std::string reply_;
 };
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(brackenmoor) {
-    emscripten::constant("BOX_CHANGED", BOX_CHANGED);
-    emscripten::constant("KEY_TAKEN", KEY_TAKEN);
-    emscripten::constant("KEY_REFUSED", KEY_REFUSED);
-    emscripten::constant("RECORD_WRITTEN", RECORD_WRITTEN);
-    emscripten::constant("LINE_TAKEN", LINE_TAKEN);
-    emscripten::class_<WebSession>("Session")
-        .constructor<>()
-        .function("start", &WebSession::start)
-        .function("frame", &WebSession::frame)
-        .function("view", &WebSession::view)
-        .function("setBox", &WebSession::setBox)
-        .function("editKey", &WebSession::editKey)
-        .function("boxText", &WebSession::boxText)
-        .function("boxCaret", &WebSession::boxCaret)
-        .function("historyLines", &WebSession::historyLines)
-        .function("setHistoryLines", &WebSession::setHistoryLines)
-        .class_function("fingerprint", &WebSession::fingerprint);
+// The page's calls. Each takes the session the page made with sessionNew; flags come as 0 or 1.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE WebSession* sessionNew() {
+    return new WebSession();
 }
+
+EMSCRIPTEN_KEEPALIVE const char* sessionStart(WebSession* session, const char* content, const char* save,
+                                              const char* progress, double seed) {
+    return session->reply(session->start(content, save, progress, seed));
+}
+
+EMSCRIPTEN_KEEPALIVE int sessionFrame(WebSession* session, int enterPressed, int spaceDown, double seconds) {
+    return session->frame(enterPressed != 0, spaceDown != 0, seconds);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* sessionView(WebSession* session, int historyKnown, double generationKnown) {
+    return session->reply(session->view(historyKnown, generationKnown));
+}
+
+EMSCRIPTEN_KEEPALIVE void sessionSetBox(WebSession* session, const char* text, int caretCharacters) {
+    session->setBox(text, caretCharacters);
+}
+
+EMSCRIPTEN_KEEPALIVE int sessionEditKey(WebSession* session, const char* key, const char* text, int ctrl,
+                                        int shift) {
+    return session->editKey(key, text, ctrl != 0, shift != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* sessionBoxText(WebSession* session) {
+    return session->reply(session->boxText());
+}
+
+EMSCRIPTEN_KEEPALIVE int sessionBoxCaret(WebSession* session) {
+    return session->boxCaret();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* sessionHistoryLines(WebSession* session) {
+    return session->reply(session->historyLines());
+}
+
+EMSCRIPTEN_KEEPALIVE void sessionSetHistoryLines(WebSession* session, const char* lines) {
+    session->setHistoryLines(lines);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* sessionFingerprint(WebSession* session, const char* path) {
+    return session->reply(WebSession::fingerprint(path));
+}
+
+}  // extern "C"

@@ -10,6 +10,14 @@ const FRAME_MS = 1000 / 60;
 // How long the box's border shows that something typed or pasted did not fit: 15 frames.
 const REFUSED_FLASH_MS = 250;
 const STORE_PREFIX = "brackenmoor/";
+// What a frame did (the engine's bits): the input box changed, the endings record was written, a
+// line went to the game.
+const BOX_CHANGED = 1;
+const RECORD_WRITTEN = 2;
+const LINE_TAKEN = 4;
+// What a key did to the input box: the box took it, something typed or pasted did not fit.
+const KEY_TAKEN = 1;
+const KEY_REFUSED = 2;
 
 // localStorage, when the browser allows it; without it the game plays and keeps nothing.
 const store = {
@@ -52,9 +60,59 @@ function paragraphOf(runs) {
   return p;
 }
 
+// The engine's session, through the plain functions the engine exports: strings are handed over
+// as UTF-8 and read back from the engine's reply before the next call; flags go as 0 or 1.
+class EngineSession {
+  constructor(engine) {
+    const call = (name, result, args) => engine.cwrap(name, result, args);
+    this.handle = call("sessionNew", "number", [])();
+    this.calls = {
+      start: call("sessionStart", "string", ["number", "string", "string", "string", "number"]),
+      frame: call("sessionFrame", "number", ["number", "number", "number", "number"]),
+      view: call("sessionView", "string", ["number", "number", "number"]),
+      setBox: call("sessionSetBox", null, ["number", "string", "number"]),
+      editKey: call("sessionEditKey", "number", ["number", "string", "string", "number", "number"]),
+      boxText: call("sessionBoxText", "string", ["number"]),
+      boxCaret: call("sessionBoxCaret", "number", ["number"]),
+      historyLines: call("sessionHistoryLines", "string", ["number"]),
+      setHistoryLines: call("sessionSetHistoryLines", null, ["number", "string"]),
+      fingerprint: call("sessionFingerprint", "string", ["number", "string"]),
+    };
+  }
+  start(content, save, progress, seed) {
+    return this.calls.start(this.handle, content, save, progress, seed);
+  }
+  frame(enter, spaceDown, seconds) {
+    return this.calls.frame(this.handle, enter ? 1 : 0, spaceDown ? 1 : 0, seconds);
+  }
+  view(historyKnown, generationKnown) {
+    return this.calls.view(this.handle, historyKnown, generationKnown);
+  }
+  setBox(text, caret) {
+    this.calls.setBox(this.handle, text, caret);
+  }
+  editKey(key, text, ctrl, shift) {
+    return this.calls.editKey(this.handle, key, text, ctrl ? 1 : 0, shift ? 1 : 0);
+  }
+  boxText() {
+    return this.calls.boxText(this.handle);
+  }
+  boxCaret() {
+    return this.calls.boxCaret(this.handle);
+  }
+  historyLines() {
+    return this.calls.historyLines(this.handle);
+  }
+  setHistoryLines(lines) {
+    this.calls.setHistoryLines(this.handle, lines);
+  }
+  fingerprint(path) {
+    return this.calls.fingerprint(this.handle, path);
+  }
+}
+
 class Page {
-  constructor(engine, session, kept) {
-    this.engine = engine;
+  constructor(session, kept) {
     this.session = session;
     this.kept = kept;
     this.root = document.getElementById("game");
@@ -212,9 +270,9 @@ class Page {
   edit(key, text, ctrl, shift) {
     this.fieldToBox();
     const result = this.session.editKey(key, text, ctrl, shift);
-    if (result & this.engine.KEY_TAKEN) this.boxToField();
-    if (result & this.engine.KEY_REFUSED) this.flashRefused();
-    return (result & this.engine.KEY_TAKEN) !== 0;
+    if (result & KEY_TAKEN) this.boxToField();
+    if (result & KEY_REFUSED) this.flashRefused();
+    return (result & KEY_TAKEN) !== 0;
   }
 
   // The field's text and caret into the box; a selection in the field is dropped first, as
@@ -249,6 +307,13 @@ class Page {
     this.show(JSON.parse(this.session.view(this.historyShown, this.generation)));
   }
 
+  // The first frame at once (one frame's time of the reveal, so the first text shows without
+  // waiting a frame), then frames as wake runs them.
+  start() {
+    this.running = true;
+    this.tick(this.lastTime + FRAME_MS);
+  }
+
   // Runs frames from now on, until nothing on screen can change by itself. The time the page
   // slept still counts: the engine moves the reveal on by it, as the frames would have.
   wake() {
@@ -280,13 +345,13 @@ class Page {
     const spaceDown = this.spaceKeyHeld || this.pointerHeld || this.spacePressed;
     this.spacePressed = false;
     const result = this.session.frame(enter, spaceDown, seconds);
-    if (result & this.engine.BOX_CHANGED) this.boxToField();
-    if (result & this.engine.LINE_TAKEN) {
+    if (result & BOX_CHANGED) this.boxToField();
+    if (result & LINE_TAKEN) {
       this.lineEntered = true;
       this.kept.keepProgress();
       store.set(STORE_PREFIX + "history", this.session.historyLines());
     }
-    if (result & this.engine.RECORD_WRITTEN) this.kept.keep("save");
+    if (result & RECORD_WRITTEN) this.kept.keep("save");
   }
 
   // Brings the page up to date with the engine's view.
@@ -427,15 +492,6 @@ function showProblem(message) {
   document.getElementById("prompt").hidden = true;
 }
 
-async function fetchOrNull(url) {
-  try {
-    const response = await fetch(url, { cache: "no-cache" });
-    return response.ok ? response : null;
-  } catch (e) {
-    return null;
-  }
-}
-
 // What the browser keeps of one story, under its fingerprint: the endings record and the game
 // in progress (its file and the journal of the lines entered since the file was written). The
 // engine reads and writes them as files in its own file system (`save`, `progress`, `journal`);
@@ -478,21 +534,28 @@ class StoryKeeper {
 
 // Loads the story (assets/raw.json beside the page, or ?story=URL), its endings record (the
 // browser's, else the save.json beside the story) and starts the game: the game in progress when
-// the browser holds one for this story, else a new game (?seed=N fixes its dice).
+// the browser holds one for this story, else a new game (?seed=N fixes its dice). The engine, the
+// story and the shipped record were started by the page's head (brackenmoorDownloads), before this
+// script loaded.
 async function main() {
   const root = document.getElementById("game");
   root.dataset.state = "loading";
   const params = new URLSearchParams(window.location.search);
-  const storyUrl = new URL(params.get("story") || "assets/raw.json", window.location.href);
   const seed = Number.parseInt(params.get("seed"), 10);
+  const downloads = window.brackenmoorDownloads;
+  if (!downloads) {
+    showProblem("Brackenmoor cannot start in this browser: it has no WebAssembly.");
+    return;
+  }
+  const storyUrl = downloads.storyUrl;
   let engine;
   try {
-    engine = await createBrackenmoor();
+    engine = await downloads.engine;
   } catch (e) {
     showProblem(`Brackenmoor cannot start in this browser: ${e}`);
     return;
   }
-  const story = await fetchOrNull(storyUrl);
+  const story = await downloads.story;
   if (story === null) {
     showProblem(`Brackenmoor cannot read the story ${storyUrl}.`);
     return;
@@ -504,31 +567,36 @@ async function main() {
   const content = path.endsWith("/") ? path + "raw.json" : path;
   const save = folder.replace(/\/$/, "") + "/save.json";
   engine.FS.mkdirTree(folder);
-  engine.FS.writeFile(content, new Uint8Array(await story.arrayBuffer()));
-  const identity = engine.Session.fingerprint(content);
+  engine.FS.writeFile(content, new Uint8Array(story));
+  const session = new EngineSession(engine);
+  const identity = session.fingerprint(content);
   const progressFile = folder.replace(/\/$/, "") + "/progress.json";
   const kept = new StoryKeeper(engine, identity, { save, progress: progressFile, journal: progressFile + ".lines" });
   let record = kept.kept("save");
-  if (record === null) {
-    const shipped = await fetchOrNull(new URL("save.json", storyUrl));
-    if (shipped !== null) record = await shipped.text();
-  }
+  if (record === null) record = await downloads.record;
   if (record !== null) kept.put("save", record);
   for (const which of ["progress", "journal"]) {
     const text = kept.kept(which);
     if (text !== null) kept.put(which, text);
   }
 
-  const session = new engine.Session();
   const problem = session.start(content, save, kept.files.progress, seed >= 0 ? seed : -1);
   if (problem !== "") {
     showProblem(`Brackenmoor cannot start: ${problem}`);
     return;
   }
   root.dataset.story = identity;
-  const page = new Page(engine, session, kept);
-  page.sizeRoom();
-  page.wake();
+  const page = new Page(session, kept);
+  page.start();
+  keepForOffline();
+}
+
+// Registers the service worker (sw.js), which keeps the page, the engine and the story for play
+// offline; once the game has started, so that it does not hold up the first text. Browsers allow
+// one only for pages served over HTTPS or from this machine.
+function keepForOffline() {
+  if (!("serviceWorker" in navigator)) return;
+  navigator.serviceWorker.register("sw.js").catch((e) => console.warn(`Brackenmoor: no play offline: ${e}`));
 }
 
 main();

@@ -1,14 +1,14 @@
 // Finding the assets and reading the content file; content errors name their place in the file.
 #include "content/ContentLoader.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 #include <type_traits>
 
@@ -125,15 +125,29 @@ std::optional<std::string> readStoryBytes(const std::filesystem::path& path, std
         why = "it is a folder";
         return std::nullopt;
     }
-    errno = 0;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        why = errno != 0 ? std::generic_category().message(errno) : "it cannot be opened";
+    // Read with the system's calls rather than a file stream: the browser build then links none
+    // of the stream and locale library.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::generic_category().message(errno);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return std::move(text).str();
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            why = std::generic_category().message(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 json loadContent(const std::filesystem::path& path) {

@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <boost/algorithm/string/trim.hpp>
 #include <cctype>
 #include <optional>
 
@@ -16,6 +15,7 @@
 #include "game/MetaCommands.h"
 #include "game/Progress.h"
 #include "game/world/LocationManager.h"
+#include "util/AsciiText.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -49,7 +49,7 @@ const StoryChoice* pickedOption(const Game& game, const std::string& input) {
 }
 
 void resolveForcedChoice(Game& game, std::string input) {
-    boost::algorithm::trim(input);
+    input = trimmedAscii(input);
     const StoryChoice* chosen = pickedOption(game, input);
     if (chosen == nullptr) {
         // The story may remind the player which letters answer.
@@ -83,7 +83,7 @@ void handleCommand(Game& game, const std::string& input) {
         extractedCommand = input.substr(0, delimiterPos);
         SPDLOG_DEBUG("Got argument for command {}: {}", input, argument);
     }
-    boost::algorithm::trim(argument);
+    argument = trimmedAscii(argument);
     std::string id = game.commandParser->getCommandString(extractedCommand);
     if (id.empty()) id = game.commandParser->getCommandString(input);  // a trigger of several words
     // Words that act on a carried item ("x lamp", an item's verb) before the command they may share.

@@ -4,12 +4,11 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <boost/algorithm/string/case_conv.hpp>
-#include <boost/algorithm/string/trim.hpp>
 
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
+#include "util/AsciiText.h"
 
 namespace {
 
@@ -81,7 +80,7 @@ bool engineOwnsWord(const Game& game, std::string_view word) {
 }
 
 bool handleMetaCommand(Game& game, const std::string& input) {
-    const std::string word = boost::algorithm::trim_copy(input);
+    const std::string word = trimmedAscii(input);
     if (game.restartQuestionPending)
         return answerQuestion(game, game.restartQuestionPending, RESTART_QUESTION, OwnerRequest::RESTART,
                               word);
@@ -112,8 +111,7 @@ void appendMetaCommandHelp(const Game& game, EntryLog& log) {
     for (const auto& meta : META_COMMANDS) {
         if (!engineOwnsWord(game, meta.word)) continue;
         log.emplace_back("");
-        log.emplace_back(
-            surroundWithColorTag(boost::algorithm::to_upper_copy(std::string(meta.word)) + ":", RED));
+        log.emplace_back(surroundWithColorTag(upperCasedAscii(std::string(meta.word)) + ":", RED));
         log.emplace_back(std::string(meta.usage));
     }
     if (engineOwnsWord(game, LEAVE_WORDS[0])) {

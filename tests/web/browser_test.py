@@ -8,11 +8,17 @@ localStorage, and keeps screenshots.
 Then other stories beside the page: an author's own (its first line shown, its own record key)
 and a broken one (the page says what is wrong instead of playing).
 
-Last, the page against the native program: a seeded game with fights gives the same transcript
+Then the page against the native program: a seeded game with fights gives the same transcript
 as --script, and a play with help, a move and a choice the same text as --script --screen.
+These parts run in the browser's virtual time, past the page's service worker.
+
+Last, in real time in a browser of its own, the page as an app: its web manifest is linked, valid
+and has the game's icon (Chromium finds the page installable); its service worker registers, and
+with the server stopped a reload still plays; a new build put on the server does not reach the
+open page, and then comes whole (its page with its engine) once the old page is closed.
 
 usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR OTHER_STORY BINARY FIXTURES_DIR
-                       AGREE_SCREEN
+                       AGREE_SCREEN WORKER_WRITER
 Exits 77 (skipped) when BUILD_WEB_DIR holds no built page (scripts/web.sh builds it).
 """
 import base64
@@ -75,8 +81,9 @@ class Browser:
         while not any(e.get("method") == "Page.loadEventFired" for e in self.events):
             self.events.append(json.loads(self.socket.recv()))
 
-    def eval(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+    def eval(self, expression, wait=False):
+        """The value of `expression`; with `wait`, of the promise it gives once it settles."""
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=wait)
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -109,9 +116,9 @@ def wait_for(probe, what):
     raise TimeoutError(f"waited {WAIT_LIMIT_S} s for {what}")
 
 
-def serve(folder):
+def serve(folder, port=0):
     handler = functools.partial(QuietHandler, directory=folder)
-    server = QuietServer(("127.0.0.1", 0), handler)
+    server = QuietServer(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -123,7 +130,8 @@ class QuietServer(http.server.ThreadingHTTPServer):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml"}
 
     def log_message(self, *args):
         pass
@@ -436,8 +444,144 @@ def type_ahead(browser):
     return problems
 
 
+def hold_space_until_input(browser, what):
+    browser.key("keyDown", " ", "Space", 32)
+    wait_for(lambda: browser.eval(STATE) == "input", what)
+    browser.key("keyUp", " ", "Space", 32)
+
+
+def plays(browser, what):
+    """The page plays: its game starts, the narration moves on to the input box, and a line
+    entered gets its echo and a reply. Returns the problems."""
+    wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), f"the game to start {what}")
+    if browser.eval(STATE) == "error":
+        return [f"{what} the page reports: {browser.eval(PARAGRAPHS)}"]
+    hold_space_until_input(browser, f"the input box {what}")
+    shown = len(browser.eval(PARAGRAPHS))
+    browser.call("Input.insertText", text="look")
+    press_key(browser, "\r")
+    wait_for(lambda: len(browser.eval(PARAGRAPHS)) > shown + 1, f"a reply to 'look' {what}")
+    if ">look" not in browser.eval(PARAGRAPHS):
+        return [f"{what} 'look' was not taken: {browser.eval(PARAGRAPHS)[-3:]}"]
+    return []
+
+
+# The engine and the page of a build put on the server after the first one; the first build's have
+# neither mark.
+NEW_ENGINE_MARK = 'window.brackenmoorBuild = "two";'
+NEW_PAGE_MARK = '<meta name="build" content="two">'
+BUILD_SHOWN = ("[document.querySelector('meta[name=build]') ? 'page two' : 'page one',"
+               " window.brackenmoorBuild === 'two' ? 'engine two' : 'engine one']")
+NEW_BUILD_VISITS = 20
+WORKER_STATE = ("navigator.serviceWorker.getRegistration().then(r => !r ? 'none' : r.waiting ? 'waiting' :"
+                " r.installing ? 'installing' : r.active ? r.active.state : 'none')")
+
+
+def manifest_problems(browser):
+    """The manifest is linked, valid JSON, names the game and has its icon, which the server gives
+    as an image; Chromium reads it without errors and finds the page installable."""
+    problems = []
+    href = browser.eval("document.querySelector('link[rel=manifest]')?.href")
+    if not href:
+        return ["the page links no web manifest"]
+    text = browser.eval(f"fetch({json.dumps(href)}).then(r => r.text())", wait=True)
+    try:
+        manifest = json.loads(text)
+    except ValueError as e:
+        return [f"the manifest is not valid JSON: {e}"]
+    if manifest.get("name") != "Brackenmoor" or manifest.get("display") != "standalone":
+        problems.append(f"the manifest names {manifest.get('name')} shown {manifest.get('display')}")
+    icons = manifest.get("icons") or []
+    if not any(i.get("src") == "brackenmoor.svg" for i in icons):
+        problems.append(f"the manifest's icons {icons} do not hold the game's icon")
+    for icon in icons:
+        kind = browser.eval(f"fetch(new URL({json.dumps(icon['src'])}, {json.dumps(href)}))"
+                            f".then(r => r.ok ? r.headers.get('content-type') : 'status ' + r.status)", wait=True)
+        if not (kind or "").startswith("image/"):
+            problems.append(f"the icon {icon['src']} comes as {kind}")
+    read = browser.call("Page.getAppManifest")
+    if read.get("errors"):
+        problems.append(f"Chromium's errors in the manifest: {read['errors']}")
+    installability = browser.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    if installability:
+        problems.append(f"Chromium does not find the page installable: {installability}")
+    return problems
+
+
+def as_an_app(folder, worker_writer):
+    """The page as an app, in real time (a service worker's answers are timed in real time): the
+    manifest; the worker registered on the first visit; a reload with the server stopped plays;
+    then a new build on the server: the open page keeps its build, and once it is closed the next
+    visit has the new page with the new engine, and only the new build's cache is kept."""
+    problems = []
+    site = tempfile.mkdtemp(prefix="brackenmoor-app-")
+    shutil.copytree(folder, site, dirs_exist_ok=True)  # copies: the new build changes them
+    server = serve(site)
+    port = server.server_address[1]
+    base = f"http://127.0.0.1:{port}"
+    profile = tempfile.mkdtemp(prefix="brackenmoor-chromium-")
+    browser = Browser(profile)
+    try:
+        browser.call("Page.enable")
+        browser.call("Page.navigate", url=f"{base}/?seed=5")
+        problems += plays(browser, "on the first visit")
+        problems += manifest_problems(browser)
+        state = browser.eval("navigator.serviceWorker.ready.then(r => r.active.state)", wait=True)
+        if state != "activated":
+            return problems + [f"the service worker is {state} after the first visit"]
+
+        server.shutdown()
+        server.server_close()
+        browser.reload()
+        problems += plays(browser, "offline (the server stopped)")
+        if browser.eval("navigator.serviceWorker.controller === null"):
+            problems.append("offline, the page is not served by its service worker")
+
+        # A new build on the server (its page and engine marked), with its own worker.
+        with open(os.path.join(site, "index.html")) as f:
+            page = f.read().replace("<head>", "<head>\n" + NEW_PAGE_MARK)
+        with open(os.path.join(site, "index.html"), "w") as f:
+            f.write(page)
+        with open(os.path.join(site, "brackenmoor.js"), "a") as f:
+            f.write("\n" + NEW_ENGINE_MARK + "\n")
+        subprocess.run([sys.executable, worker_writer, site], check=True, stdout=subprocess.DEVNULL)
+        server = serve(site, port)
+        browser.reload()
+        wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the page after the new build")
+        shown = browser.eval(BUILD_SHOWN)
+        if shown != ["page one", "engine one"]:
+            problems.append(f"with the first build's page open, a reload shows {shown}")
+        wait_for(lambda: browser.eval(WORKER_STATE, wait=True) == "waiting", "the new build's worker to install")
+        # The new worker takes over once no page of the first build is open; until it has, a
+        # visit may still get the first build, but always whole.
+        for _ in range(NEW_BUILD_VISITS):
+            browser.call("Page.navigate", url="about:blank")
+            wait_for(lambda: browser.eval("location.href") == "about:blank", "the page to close")
+            browser.call("Page.navigate", url=f"{base}/?seed=5")
+            wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the page after closing")
+            shown = browser.eval(BUILD_SHOWN)
+            if shown not in (["page one", "engine one"], ["page two", "engine two"]):
+                problems.append(f"a visit after the new build shows {shown}")
+            if shown == ["page two", "engine two"]:
+                break
+        else:
+            problems.append(f"{NEW_BUILD_VISITS} visits after closing the page still showed the first build")
+        problems += plays(browser, "in the new build")
+        kept = browser.eval("caches.keys()", wait=True)
+        if len([name for name in kept if name.startswith("brackenmoor-")]) != 1:
+            problems.append(f"the caches after the new build took over: {kept}")
+    finally:
+        browser.close()
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(site, ignore_errors=True)
+    return problems
+
+
 def main():
     folder, commands_file, checks_file, shots, story_file, binary, fixtures, agree_screen = sys.argv[1:9]
+    worker_writer = sys.argv[9]
     if not os.path.exists(os.path.join(folder, "index.html")):
         print(f"skipped: no browser build in {folder} (scripts/web.sh builds it)")
         return SKIPPED
@@ -454,6 +598,10 @@ def main():
     browser = Browser(profile)
     try:
         browser.call("Page.enable")
+        # Virtual time runs out the browser's time limits on a service worker's answers at once, so
+        # these parts go to the server directly; the worker has a part of its own below.
+        browser.call("Network.enable")
+        browser.call("Network.setBypassServiceWorker", bypass=True)
         browser.call("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=1,
                      mobile=False)
         browser.call("Page.navigate", url=f"{base}/?seed=5")
@@ -480,6 +628,7 @@ def main():
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
         shutil.rmtree(root, ignore_errors=True)
+    problems += as_an_app(folder, worker_writer)
     if problems:
         print("FAIL browser walkthrough")
         for p in problems:
