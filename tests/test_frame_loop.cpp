@@ -813,7 +813,7 @@ TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
     platform::OffscreenCanvas picture(800, 600);
     canvas = &picture.canvas();
     frames(30);
-    const Color promptGreen = screen.palette.shown(GREEN);  // darkened to read on the light panel
+    const Color promptGreen = readableOn(GREEN, LIGHT_THEME.window);  // darkened to read on the ground
     EXPECT_EQ(picture.pixel(5, 5), (Color{245, 245, 245, 255}));
     int green = 0;
     for (int y = 550; y < 566; ++y) {

@@ -44,7 +44,60 @@ const store = {
   },
 };
 
-// An entry of the story as a paragraph: runs of text, each in its colour (0xRRGGBB) or black.
+// Colours are drawn readable: one that stands out less than 4.5:1 from the panel keeps its hue
+// and is darkened (on the light panel) or lightened (on the dark one) until it does, as in the
+// window. ?exact-colours draws them as written.
+const EXACT_COLOURS = new URLSearchParams(window.location.search).has("exact-colours");
+const PANEL = { light: 0xffffff, dark: 0x1e1e1e };
+
+function channels(rgb) {
+  return [(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255];
+}
+function luminance(rgb) {
+  const linear = (c) => {
+    const v = c / 255;
+    return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+  };
+  const [r, g, b] = channels(rgb).map(linear);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+function contrast(a, b) {
+  const [la, lb] = [luminance(a), luminance(b)];
+  return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+}
+function readableOn(rgb, background) {
+  if (contrast(rgb, background) >= 4.5) return rgb;
+  const target = luminance(background) > 0.18 ? 0 : 255;
+  const toward = (t) => {
+    const [r, g, b] = channels(rgb).map((c) => Math.round(c + (target - c) * t));
+    return (r << 16) | (g << 8) | b;
+  };
+  let [low, high] = [0, 1];
+  for (let i = 0; i < 20; ++i) {
+    const middle = (low + high) / 2;
+    if (contrast(toward(middle), background) >= 4.5) high = middle;
+    else low = middle;
+  }
+  return toward(high);
+}
+// The theme shown: the one the player chose on this page, else the system's preference.
+function currentTheme() {
+  const chosen = document.documentElement.dataset.theme;
+  if (chosen === "light" || chosen === "dark") return chosen;
+  return window.matchMedia && window.matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light";
+}
+function cssColour(rgb) {
+  const shown = EXACT_COLOURS ? rgb : readableOn(rgb, PANEL[currentTheme()]);
+  return "#" + shown.toString(16).padStart(6, "0");
+}
+// Every coloured word again, after the theme changed.
+function recolour() {
+  for (const span of document.querySelectorAll("#panel span[data-colour]")) {
+    span.style.color = cssColour(Number(span.dataset.colour));
+  }
+}
+
+// An entry of the story as a paragraph: runs of text, each in its colour (0xRRGGBB) or the text's.
 function paragraphOf(runs) {
   const p = document.createElement("p");
   for (const [text, colour] of runs) {
@@ -52,7 +105,8 @@ function paragraphOf(runs) {
       p.append(text);
     } else {
       const span = document.createElement("span");
-      span.style.color = "#" + colour.toString(16).padStart(6, "0");
+      span.dataset.colour = String(colour);
+      span.style.color = cssColour(colour);
       span.textContent = text;
       p.append(span);
     }
@@ -157,6 +211,27 @@ class Page {
   }
 
   listen() {
+    // The theme: the system's preference, or the player's choice on this page (kept).
+    const toggle = document.getElementById("theme");
+    const kept = store.get(STORE_PREFIX + "theme");
+    if (kept === "light" || kept === "dark") document.documentElement.dataset.theme = kept;
+    const showTheme = () => {
+      const dark = currentTheme() === "dark";
+      toggle.textContent = dark ? "Light theme" : "Dark theme";
+      toggle.setAttribute("aria-pressed", String(dark));
+      recolour();
+    };
+    toggle.addEventListener("click", () => {
+      const next = currentTheme() === "dark" ? "light" : "dark";
+      document.documentElement.dataset.theme = next;
+      store.set(STORE_PREFIX + "theme", next);
+      showTheme();
+      this.line.hidden ? this.panel.focus({ preventScroll: true }) : this.line.focus({ preventScroll: true });
+    });
+    if (window.matchMedia) window.matchMedia("(prefers-color-scheme: dark)").addEventListener("change", showTheme);
+    showTheme();
+    // The prompt is a button: Enter or space on it moves the story on, as anywhere on the page.
+    this.prompt.tabIndex = 0;
     document.addEventListener("keydown", (e) => this.keyDown(e));
     document.addEventListener("keyup", (e) => {
       if (e.key === " ") this.spaceKeyHeld = false;
@@ -428,6 +503,8 @@ class Page {
   setAwaitingInput(awaiting) {
     if (this.left) return;
     if (awaiting === this.awaitingInput && this.root.dataset.state !== "loading") return;
+    // The instruction to continue is told to screen readers when it comes back.
+    if (!awaiting && this.root.dataset.state !== "loading") this.announce(this.prompt.textContent);
     this.awaitingInput = awaiting;
     this.root.dataset.state = awaiting ? "input" : "narration";
     this.prompt.hidden = awaiting;

@@ -439,7 +439,7 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
     } else {
         canvas.drawText(*screen.font, "Press SPACE to continue",
                         {screen.textInputRec.x, screen.textInputRec.y}, screen.fontSize, 1,
-                        screen.palette.shown(GREEN));
+                        screen.palette.exactColours ? GREEN : readableOn(GREEN, theme.window));
     }
 
     // Text is clipped to the view less its top margin: a line that rests at the top of the view

@@ -73,7 +73,7 @@ ink_bottom() {
   echo $((top + height))
 }
 
-prompt=(10 550 220 16 'rgb(0,138,29)')  # "Press SPACE to continue", bottom left
+prompt=(10 550 220 16 'rgb(0,131,28)')  # "Press SPACE to continue", bottom left, in green made readable on the grey ground
 # The input box (its left edge at x 10) draws the typed text from 4 px in and a 2 px cursor 1 px
 # after the text, both in the typed text's colour: the cursor's right edge shows how much the box
 # holds, spaces included. With nothing typed it is at x 10 + 4 + 1 + 1.

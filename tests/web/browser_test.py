@@ -192,6 +192,69 @@ def play(browser, commands, shots):
     return problems
 
 
+def luminance(rgb):
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def readable_for_everyone(browser):
+    """Every colour on the page reaches 4.5:1 on its background in both themes, the theme button
+    switches them, and a screen reader finds a heading, a labelled prompt and box, and the story
+    told in a live log (the instruction to continue among it)."""
+    problems = []
+    colours = ("(() => { const rgb = (c) => c.match(/\\d+/g).slice(0, 3).map(Number);"
+               " const panel = rgb(getComputedStyle(document.getElementById('panel')).backgroundColor);"
+               " const ground = rgb(getComputedStyle(document.body).backgroundColor);"
+               " const pairs = [['text', getComputedStyle(document.getElementById('panel')).color, panel],"
+               "  ['prompt', getComputedStyle(document.getElementById('prompt')).color, ground],"
+               "  ['box', getComputedStyle(document.getElementById('line')).color,"
+               "   getComputedStyle(document.getElementById('line')).backgroundColor]];"
+               " for (const s of document.querySelectorAll('#panel span[data-colour]'))"
+               "  pairs.push([s.textContent.slice(0, 20), s.style.color, panel]);"
+               " return pairs.map(([n, c, b]) => [n, rgb(c), Array.isArray(b) ? b : rgb(b)]); })()")
+    for theme in ("dark", "light"):
+        for _ in range(2):
+            if browser.eval("document.documentElement.dataset.theme || ''") == theme:
+                break
+            browser.eval("document.getElementById('theme').click()")
+        if browser.eval("document.documentElement.dataset.theme") != theme:
+            problems.append(f"the theme button does not reach the {theme} theme")
+            continue
+        for name, colour, background in browser.eval(colours):
+            if contrast(colour, background) < 4.5:
+                problems.append(f"{theme}: '{name}' {colour} on {background} is "
+                                f"{contrast(colour, background):.2f}:1")
+    tree = browser.call("Accessibility.getFullAXTree")["nodes"]
+    def nodes(role):
+        return [n for n in tree if n.get("role", {}).get("value") == role and not n.get("ignored")]
+    def name(n):
+        return n.get("name", {}).get("value", "")
+    def prop(n, key):
+        return next((p["value"].get("value") for p in n.get("properties", []) if p["name"] == key), None)
+    if not any(name(n) == "Brackenmoor" for n in nodes("heading")):
+        problems.append("no heading named Brackenmoor in the accessibility tree")
+    if not any(name(n) == "Command" for n in nodes("textbox")):
+        problems.append("the input box has no label in the accessibility tree")
+    if not any(prop(n, "live") == "polite" for n in nodes("log")):
+        problems.append("the story is not told in a live log")
+    told = browser.eval("document.getElementById('announcer').textContent")
+    if "to continue" not in told:
+        problems.append("the instruction to continue is never told to screen readers")
+    prompt = browser.eval("(() => { const p = document.getElementById('prompt');"
+                          " return [p.tabIndex, p.getAttribute('aria-label')]; })()")
+    if prompt[0] != 0 or not prompt[1]:
+        problems.append(f"the prompt cannot take focus or has no label: {prompt}")
+    return problems
+
+
 def check(browser, checks, commands):
     problems = []
     shown = browser.eval(PARAGRAPHS)
@@ -208,8 +271,8 @@ def check(browser, checks, commands):
         problems.append(f"echoed lines {echoes}, typed {commands}")
     colour = browser.eval("(() => { const s = [...document.querySelectorAll('#panel span')]"
                           ".find(s => s.textContent.startsWith('>')); return s && s.style.color; })()")
-    if colour != "rgb(0, 228, 48)":
-        problems.append(f"the echo is drawn in {colour}, not the window's green")
+    if colour != "rgb(0, 138, 29)":
+        problems.append(f"the echo is drawn in {colour}, not the window's green made readable on white")
 
     story = browser.eval(STORY)
     record = browser.eval(f"localStorage.getItem('brackenmoor/{story}/endings')")
@@ -616,6 +679,8 @@ def main():
         problems = play(browser, commands, shots)
         if not problems:
             problems = check(browser, checks, commands)
+        if not problems:
+            problems = readable_for_everyone(browser)
         if not problems:
             problems = resume(browser, commands)
         if not problems:
