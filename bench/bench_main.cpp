@@ -236,6 +236,30 @@ void BM_ResumeToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ResumeToFirstFrame)->ArgName("lines")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Undo in a game of N lines played in one session (as in the window and the page): the line taken
+// back is entered again, untimed, so every undo starts from a game of N lines.
+void BM_UndoAfterLines(benchmark::State& state) {
+    quietLog();
+    StoryFiles files = StoryFiles::inFolder(scratch().path() / "assets");
+    Session session(startOrResumeGame(files, Console::discard(), 5, ProgressStart::RESUME));
+    for (int i = 0; i < state.range(0); ++i) session.playLine(PLAY_LOOP[i % 20]);
+    const std::string last = PLAY_LOOP[(state.range(0) - 1) % 20];
+    for (auto _ : state) {
+        session.playLine("undo");
+        state.PauseTiming();
+        session.playLine(last);
+        state.ResumeTiming();
+    }
+    quietLog();
+    state.counters["history_entries"] = static_cast<double>(session.game().totalLog.size());
+}
+BENCHMARK(BM_UndoAfterLines)
+    ->ArgName("lines")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

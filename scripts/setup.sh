@@ -10,8 +10,8 @@ set -euo pipefail
 
 play=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-  nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libedit-dev libgraphviz-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libedit-dev libgraphviz-dev
   help2man librsvg2-bin
 )
 tests=(

@@ -21,7 +21,7 @@ rm -rf "$out"
 mkdir -p "$out/assets"
 # Only these header-only libraries are taken from the system: the folder of links keeps the
 # host's own C and C++ headers out of Emscripten's way.
-for lib in nlohmann spdlog fmt boost; do ln -sfn "/usr/include/$lib" "$tree/include/$lib"; done
+for lib in nlohmann spdlog fmt; do ln -sfn "/usr/include/$lib" "$tree/include/$lib"; done
 # Emscripten's JavaScript tools need Debian's node modules (acorn), which a Node.js from
 # elsewhere does not look for.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

@@ -29,8 +29,8 @@ while read -r name played arguments; do
     echo "FAIL: $name loads $(grep -iE 'libSDL2' "$work/$name.libs" | tr '\n' ' ')"
     failures=$((failures + 1))
   fi
-  if [ "$linking" = alone ] && [ "$played" = itself ] && grep -vqxE 'file=(.*\/)?libc\.so\.6' "$work/$name.libs"; then
-    echo "FAIL: $name loads more than the C library: $(tr '\n' ' ' < "$work/$name.libs")"
+  if [ "$linking" = alone ] && [ "$played" = itself ] && grep -vqxE 'file=(.*\/)?lib[cm]\.so\.6' "$work/$name.libs"; then
+    echo "FAIL: $name loads more than the C library (and its maths): $(tr '\n' ' ' < "$work/$name.libs")"
     failures=$((failures + 1))
   fi
 done <<'MODES'

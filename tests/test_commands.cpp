@@ -136,6 +136,9 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
                                  "Help.",
                                  "Other ways to use this command are",
                                  "",
+                                 "To look closely at something you carry, type x, examine or read and a "
+                                 "word of its name (x lamp).",
+                                 "",
                                  "UNDO:",
                                  "Take back the last thing you typed; again to go further back.",
                                  "",
@@ -146,11 +149,12 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
                                  "QUIT:",
                                  "Leave the game (asks first).",
                                  "",
-                                 "To leave, press Escape or type quit. This game's place is not kept."}));
+                                 "To leave, press Escape or type quit. This game's place is not kept.",
+                                 "F2 switches between the light and the dark theme."}));
     EXPECT_EQ(colourOf(log[2]), 0xE62937);
     EXPECT_EQ(colourOf(log[3]), -1);
     EXPECT_EQ(colourOf(log[4]), 0x828282);
-    EXPECT_EQ(colourOf(log[10]), 0xE62937) << "the engine's own commands follow the story's";
+    EXPECT_EQ(colourOf(log[12]), 0xE62937) << "the engine's own commands follow the story's";
 }
 
 struct LocationReplyCase {
@@ -429,7 +433,7 @@ TEST_F(CommandTest, OptionalRepliesAnswerOnlyWhenTheStoryHasThem) {
         {"messages_noExit", {"north", "north"}, {"R {}"}},
         {"messages_noSuchItem", {"i c"}, {"R c"}},
         {"messages_noSuchItem", {"i zz"}, {"R zz"}},
-        {"messages_noSuchItem", {"i lamp"}, {"R lamp"}},
+        {"messages_noSuchItem", {"i moor"}, {"R moor"}},
         {"messages_noSuchItem", {"i (text-colour:0x00ff00)[x]"}, {"R (text-colour:0x00ff00)[x]"}},
         {"messages_chooseAnOption", {"north", "east", "look"}, {"R {} (a or b)"}},
         {"messages_chooseAnOption", {"north", "east", ""}, {"R {} (a or b)"}},

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "content/ContentCheck.h"
+#include "content/Messages.h"
 
 using nlohmann::json;
 
@@ -17,6 +18,11 @@ std::vector<std::string> problemLines(const json& content) {
 TEST(ContentCheck, ValidFixturesHaveNoProblems) {
     EXPECT_EQ(problemLines(loadFixture("minimal.json")), std::vector<std::string>{});
     EXPECT_EQ(problemLines(loadFixture("replies.json")), std::vector<std::string>{});
+    EXPECT_EQ(
+        problemLines(loadFixture("words.json")),
+        std::vector<std::string>{"raw.json: /commands/commandArray/6/id: warning: \"UNLOCK\" is not one of "
+                                 "the engine's 10 commands; it only answers through location-specific "
+                                 "commands"});
     // Stories written before the optional replies existed: only a warning for each missing one.
     for (const char* name : {"story.json", "fight.json"}) {
         EXPECT_EQ(
@@ -80,6 +86,72 @@ INSTANTIATE_TEST_SUITE_P(
                    R"([{"op": "replace", "path": "/messages_chooseAnOption", "value": "Choose"}])",
                    {"raw.json: /messages_chooseAnOption: error: must be an array (found the string "
                     "\"Choose\")"}},
+        // The story's own sentences for the engine's, and the words of items.
+        BrokenCase{
+            "SentencesInTheStorysWords",
+            R"([{"op": "add", "path": "/messages_exits", "value": ["Paths lead {directions}.", "Ways: {directions}"]},
+                       {"op": "add", "path": "/messages_notCarried", "value": "No {} on you."},
+                       {"op": "add", "path": "/messages_gameOver", "value": "(text-colour:0x00FF00)[Over]: {reached}/{total}"},
+                       {"op": "add", "path": "/items/itemsArray/0/nouns", "value": ["bar", "Iron Bar"]},
+                       {"op": "add", "path": "/items/itemsArray/0/verbs", "value": ["turn", "unlock"]}])",
+            {}},
+        BrokenCase{
+            "SentenceWithAnUnknownPlaceholder",
+            R"([{"op": "add", "path": "/messages_monsterAppears", "value": "A {monstr} appears. {description}"}])",
+            {"raw.json: /messages_monsterAppears: error: the placeholder {monstr} is not one this sentence "
+             "knows (it knows {monster} {description})"}},
+        BrokenCase{
+            "TypedWordOnlyWhereTheSentenceHasOne",
+            R"([{"op": "add", "path": "/messages_notCarried", "value": "No {item} called {}."},
+                       {"op": "add", "path": "/messages_itemUsed", "value": "{} used."}])",
+            {"raw.json: /messages_notCarried: error: the placeholder {item} is not one this sentence knows "
+             "(it knows {})",
+             "raw.json: /messages_itemUsed: error: the placeholder {} is not one this sentence knows (it "
+             "knows {item})"}},
+        BrokenCase{
+            "SentenceListWithBadEntries",
+            R"([{"op": "add", "path": "/messages_exits", "value": ["Paths {directions}.", 3, "To the {direction}"]}])",
+            {"raw.json: /messages_exits/1: error: must be a string (found the number 3)",
+             "raw.json: /messages_exits/2: error: the placeholder {direction} is not one this sentence knows "
+             "(it knows {directions})"}},
+        BrokenCase{"SentenceListEmpty",
+                   R"([{"op": "add", "path": "/messages_itemViewed", "value": []}])",
+                   {"raw.json: /messages_itemViewed: error: must hold at least one string (one is drawn at "
+                    "random)"}},
+        BrokenCase{
+            "SentenceNotText",
+            R"([{"op": "add", "path": "/messages_gameOver", "value": 5}])",
+            {"raw.json: /messages_gameOver: error: must be a string or an array of strings (found the number "
+             "5)"}},
+        BrokenCase{
+            "SentenceWithABadColour",
+            R"([{"op": "add", "path": "/messages_speakerTag", "value": "(text-colour:grey)[{character}:]"}])",
+            {"raw.json: /messages_speakerTag: error: the colour value \"grey\" is not a hexadecimal number "
+             "(0xRRGGBB) that fits a 32-bit integer"}},
+        BrokenCase{
+            "SentenceKeyTheEngineDoesNotKnow",
+            R"([{"op": "add", "path": "/messages_monsterApears", "value": "A {monster}."}])",
+            {"raw.json: /messages_monsterApears: warning: \"messages_monsterApears\" is no sentence of the "
+             "engine's; the game ignores it"}},
+        BrokenCase{"ItemNounsNotWords",
+                   R"([{"op": "add", "path": "/items/itemsArray/0/nouns", "value": ["bar", 4, " "]}])",
+                   {"raw.json: /items/itemsArray/0/nouns/1: error: must be a string (found the number 4)",
+                    "raw.json: /items/itemsArray/0/nouns/2: warning: an empty word is never typed; it names "
+                    "nothing"}},
+        BrokenCase{
+            "ItemVerbsNotAList",
+            R"([{"op": "add", "path": "/items/itemsArray/0/verbs", "value": "turn"}])",
+            {"raw.json: /items/itemsArray/0/verbs: error: must be an array of strings (found the string "
+             "\"turn\")"}},
+        // Where a location answers the command itself, the verb gives way there (LOOK, TALK); a
+        // move or help never does.
+        BrokenCase{
+            "ItemVerbHidesAMove",
+            R"([{"op": "add", "path": "/items/itemsArray/0/verbs", "value": ["look", "North", "help me"]}])",
+            {"raw.json: /items/itemsArray/0/verbs/1: warning: \"north\" is also a trigger of NORTH: while "
+             "the item is carried, \"north\" uses the item and never runs NORTH",
+             "raw.json: /items/itemsArray/0/verbs/2: warning: \"help\" is also a trigger of HELP: while the "
+             "item is carried, \"help me\" uses the item and never runs HELP"}},
         BrokenCase{"MissingStartKey",
                    R"([{"op": "remove", "path": "/gameStartLocation"}])",
                    {"raw.json: /gameStartLocation: error: required key is missing"}},
@@ -330,6 +402,43 @@ INSTANTIATE_TEST_SUITE_P(
              "terminal "
              "and script modes show it as U+FFFD"}}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// The sentences a story may give in its own words: the schema knows each with the placeholders it
+// allows (its pattern refuses any other), the README lists each with its placeholders and the
+// engine's sentence, and every "messages_" key of the schema is one the engine reads.
+TEST(Sentences, TheSchemaAndTheReadmeKnowEachOne) {
+    const json schema = json::parse(readFile(std::filesystem::path(SOURCE_DIR) / "docs/raw.schema.json"));
+    const std::string readme = readFile(std::filesystem::path(SOURCE_DIR) / "README.md");
+    const json& properties = schema.at("properties");
+    for (const MessageInfo& info : MESSAGES) {
+        const std::string key = messageKey(info);
+        ASSERT_TRUE(properties.contains(key)) << key;
+        std::string names;
+        for (const std::string& placeholder : allowedPlaceholders(info))
+            names += (names.empty() ? "" : "|") + placeholder.substr(1, placeholder.size() - 2);
+        const std::string pattern = R"(^(?:[^{]|\{(?![A-Za-z0-9_]*\})|\{(?:)" + names + R"()\})*$)";
+        const json& entry = properties.at(key);
+        EXPECT_EQ(entry.at("anyOf").at(0).at("pattern"), pattern) << key;
+        EXPECT_EQ(entry.at("anyOf").at(1).at("items").at("pattern"), pattern) << key;
+        EXPECT_NE(entry.at("description").get<std::string>().find(info.engineSentence), std::string::npos)
+            << key;
+
+        const std::size_t row = readme.find("| `" + key + "` |");
+        ASSERT_NE(row, std::string::npos) << key << " is not in the README's table";
+        const std::string line = readme.substr(row, readme.find('\n', row) - row);
+        for (const std::string& placeholder : allowedPlaceholders(info))
+            EXPECT_NE(line.find("`" + placeholder + "`"), std::string::npos) << key << " " << placeholder;
+        EXPECT_NE(line.find("`" + std::string(info.engineSentence) + "`"), std::string::npos) << key;
+    }
+    for (const auto& [key, value] : properties.items()) {
+        if (key.rfind("messages_", 0) != 0) continue;
+        const bool known =
+            std::find(STOCK_TEXT_KEYS.begin(), STOCK_TEXT_KEYS.end(), key) != STOCK_TEXT_KEYS.end() ||
+            std::any_of(MESSAGES.begin(), MESSAGES.end(),
+                        [&, k = key](const MessageInfo& info) { return messageKey(info) == k; });
+        EXPECT_TRUE(known) << key << " is in the schema but the engine does not read it";
+    }
+}
 
 TEST(ContentCheck, NeverReadInPlayStillStarts) {
     json story = loadFixture("minimal.json");

@@ -12,6 +12,7 @@
 #include "game/Replay.h"
 #include "game/Session.h"
 #include "screen/FrameLoop.h"
+#include "util/Palette.h"
 
 using nlohmann::json;
 using platform::InputEvent;
@@ -299,10 +300,12 @@ TEST_F(FrameTest, TheBoxScrollsToKeepTheCaretInView) {
     platform::OffscreenCanvas picture(800, 600);
     canvas = &picture.canvas();
     frames(400, true);
+    // The box's text colour, made readable on the box.
+    const Color typedColour = readableOn(LIGHT_THEME.boxText, LIGHT_THEME.boxBackground);
     auto inkAt = [&](int x0, int x1) {
         int ink = 0;
         for (int y = 552; y < 578; ++y) {
-            for (int x = x0; x < x1; ++x) ink += picture.pixel(x, y) == Color{54, 139, 175, 255} ? 1 : 0;
+            for (int x = x0; x < x1; ++x) ink += picture.pixel(x, y) == typedColour ? 1 : 0;
         }
         return ink;
     };
@@ -401,7 +404,8 @@ TEST_F(SelectionTest, DraggingSelectsAndCtrlCCopiesOneLinePerEntry) {
 
 // The panel shows what the text modes print: one play with help, a move and a choice, copied
 // whole from a window tall enough to hold it, is the script's screen after the same lines (blank
-// lines included). Help's line on leaving names each front end's own keys, so it is left out.
+// lines included). Help's lines on leaving and the window's theme key name each front end's own
+// keys, so they are left out.
 TEST_F(SelectionTest, ThePanelCopiedWholeIsTheScriptsScreen) {
     play(startGame(dir, loadFixture("story.json")));
     resize(800, 4000);
@@ -420,7 +424,7 @@ TEST_F(SelectionTest, ThePanelCopiedWholeIsTheScriptsScreen) {
         std::istringstream lines(text);
         std::string kept;
         for (std::string line; std::getline(lines, line);)
-            if (line.rfind("To leave,", 0) != 0) kept += line + "\n";
+            if (line.rfind("To leave,", 0) != 0 && line.rfind("F2 ", 0) != 0) kept += line + "\n";
         return kept;
     };
     EXPECT_EQ(withoutLeaving(copied()), withoutLeaving(readFile(TRANSCRIPTS_DIR "/agree.screen")));
@@ -809,10 +813,11 @@ TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
     platform::OffscreenCanvas picture(800, 600);
     canvas = &picture.canvas();
     frames(30);
+    const Color promptGreen = screen.palette.shown(GREEN);  // darkened to read on the light panel
     EXPECT_EQ(picture.pixel(5, 5), (Color{245, 245, 245, 255}));
     int green = 0;
     for (int y = 550; y < 566; ++y) {
-        for (int x = 10; x < 220; ++x) green += picture.pixel(x, y) == GREEN ? 1 : 0;
+        for (int x = 10; x < 220; ++x) green += picture.pixel(x, y) == promptGreen ? 1 : 0;
     }
     EXPECT_GT(green, 20) << "the prompt is drawn in green at the bottom left";
     frames(400, true);
@@ -826,7 +831,7 @@ TEST_F(FrameTest, DrawsBackgroundPromptAndColouredNarration) {
     EXPECT_GT(red, 10) << "the coloured word of the first line";
     int prompt = 0;
     for (int y = 550; y < 566; ++y) {
-        for (int x = 10; x < 220; ++x) prompt += picture.pixel(x, y) == GREEN ? 1 : 0;
+        for (int x = 10; x < 220; ++x) prompt += picture.pixel(x, y) == promptGreen ? 1 : 0;
     }
     EXPECT_EQ(prompt, 0) << "the input box replaced the prompt";
 }
@@ -1155,3 +1160,77 @@ TEST_F(FrameTest, UndoInTheWindowShowsTheEarlierPlaceWithItsNewestTextInView) {
 }
 
 }  // namespace
+
+// Every colour the engine draws reaches 4.5:1 against its background in both themes, and the
+// story's colours keep their hue; with exact colours they are drawn as written.
+TEST(ThemeTest, EveryEngineColourIsReadableInBothThemes) {
+    struct Case {
+        const char* name;
+        Color colour;
+    };
+    const Case engineColours[] = {
+        {"the echo and the prompt", GREEN},
+        {"help headings, hits", RED},
+        {"the exits line", BROWN},
+        {"system lines", GRAY},
+        {"a story's gold", {200, 160, 64, 255}},
+        {"a story's pale blue", {170, 200, 255, 255}},
+    };
+    for (const Theme* theme : {&LIGHT_THEME, &DARK_THEME}) {
+        const Palette palette{theme, false};
+        for (const Case& c : engineColours) {
+            const Color shown = palette.shown(c.colour);
+            EXPECT_GE(contrastRatio(shown, theme->panel), MIN_CONTRAST) << theme->name << ": " << c.name;
+            // The hue is kept: the channels keep their order.
+            EXPECT_EQ(shown.r >= shown.g, c.colour.r >= c.colour.g) << theme->name << ": " << c.name;
+            EXPECT_EQ(shown.g >= shown.b, c.colour.g >= c.colour.b) << theme->name << ": " << c.name;
+        }
+        EXPECT_GE(contrastRatio(theme->text, theme->panel), MIN_CONTRAST) << theme->name << ": text";
+        EXPECT_GE(contrastRatio(theme->text, theme->selection), MIN_CONTRAST)
+            << theme->name << ": selected text";
+        EXPECT_GE(contrastRatio(readableOn(theme->boxText, theme->boxBackground), theme->boxBackground),
+                  MIN_CONTRAST)
+            << theme->name << ": typed text and caret";
+        EXPECT_EQ((Palette{theme, true}.shown(GREEN)), GREEN) << theme->name << ": exact colours";
+    }
+    // A colour already readable is left as it is.
+    EXPECT_EQ(readableOn(BLACK, WHITE), BLACK);
+    // A terminal's background unknown: readable on black and on white alike.
+    for (const Case& c : engineColours) {
+        const Color shown = readableOnAnyBackground(c.colour);
+        EXPECT_GE(contrastRatio(shown, BLACK), MIN_CONTRAST) << c.name;
+        EXPECT_GE(contrastRatio(shown, WHITE), MIN_CONTRAST) << c.name;
+    }
+}
+
+// F2 switches to the dark theme and back: the panel is dark and the text light.
+TEST_F(FrameTest, F2SwitchesBetweenTheLightAndTheDarkTheme) {
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
+    frames(400, true);
+    frame(viewKeys({platform::ViewKey::THEME}));
+    EXPECT_EQ(screen.palette.theme, &DARK_THEME);
+    EXPECT_EQ(picture.pixel(5, 5), DARK_THEME.window);
+    EXPECT_EQ(picture.pixel(25, 300), DARK_THEME.panel);
+    frame(viewKeys({platform::ViewKey::THEME}));
+    EXPECT_EQ(screen.palette.theme, &LIGHT_THEME);
+    EXPECT_EQ(picture.pixel(5, 5), LIGHT_THEME.window);
+}
+
+// At every window size and text size, the text ends before the scroll bar begins.
+TEST_F(FrameTest, TextNeverRunsUnderTheScrollBar) {
+    const DynamicString line(std::string(40, 'W') + " " + std::string(300, 'm') + " mmmm wwww mm");
+    for (const float width : {480.0f, 500.0f, 537.0f, 640.0f, 801.0f, 1234.0f}) {
+        for (const auto key : {platform::ViewKey::TEXT_DEFAULT, platform::ViewKey::TEXT_LARGER}) {
+            resize(width, 380);
+            frame(viewKeys({key}));
+            const float barLeft = screen.panelRec.x + screen.panelRec.width - platform::SCROLL_PANEL_BORDER -
+                                  platform::SCROLL_BAR_WIDTH;
+            float right = 0;
+            for (const PlacedGlyph& g :
+                 layOutGlyphs(screen.pen(), line, screen.textWidth(), static_cast<int>(line.text.size())))
+                right = std::max(right, screen.textLeft() + g.x + g.width);
+            EXPECT_LE(right, barLeft) << "window " << width << " wide, text size " << screen.fontSize;
+        }
+    }
+}

@@ -128,6 +128,20 @@ class ProgressTest : public testing::Test {
 
 const std::string RESUMED = "Play resumed where you left off. Type restart to begin again.";
 
+// A state with undo's own lines (its echo and what it took back) taken out, wherever they are.
+json withoutUndoLines(json state) {
+    for (const char* log : {"history", "actionLog"}) {
+        auto& entries = state[log];
+        json kept = json::array();
+        for (const auto& entry : entries) {
+            const std::string text = entry.get<std::string>();
+            if (text != ">undo" && text.rfind("Taken back: ", 0) != 0) kept.push_back(entry);
+        }
+        entries = kept;
+    }
+    return state;
+}
+
 // A state with the line saying play resumed taken out, wherever play has moved it since.
 json withoutResumedLine(json state) {
     for (const char* log : {"history", "actionLog"}) {
@@ -366,6 +380,38 @@ TEST_F(ProgressTest, UndoReturnsTheExactEarlierState) {
             << c.name;
         EXPECT_EQ(progressFile()["lines"], json(c.before)) << c.name;
         EXPECT_EQ(readFile(assets() / "save.json"), save) << c.name << ": endings reached stay recorded";
+    }
+}
+
+// Undo in a long game plays on from a state kept on the way instead of from the start, and gives
+// the very game a replay from the start gives: its history, its place, its dice.
+TEST_F(ProgressTest, UndoFromAKeptStateIsTheGameReplayedFromTheStart) {
+    // Back and forth between two places, with rebuffs drawn at random: the history grows all along.
+    const std::vector<std::string> walk{"look",  "talk", "north", "think", "south",
+                                        "xyzzy", "i a",  "north", "south"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; lines.size() < 3 * GameSnapshots::EVERY + 5; ++i)
+        lines.push_back(walk[i % walk.size()]);
+    Session session(start(ProgressStart::RESUME, 11));
+    for (const auto& line : lines) session.playLine(line);
+    for (const std::size_t undos : {1, 2, 7}) {  // back 1, then 3, then 10 lines from the end
+        LogCapture log;
+        for (std::size_t i = 0; i < undos; ++i) {
+            session.playLine("undo");
+            lines.pop_back();
+        }
+        Session replayed(replayGame(files(), Console::discard(), 11, [&] {
+            LineList kept;
+            for (const auto& line : lines) kept.push_back(line);
+            return kept;
+        }()));
+        EXPECT_EQ(withoutUndoLines(stateOf(session.game())), withoutUndoLines(stateOf(replayed.game())))
+            << "after " << lines.size() << " lines";
+        const auto logged = log.lines();
+        const auto fromKeptState = std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
+            return l.find("lines from the state after line") != std::string::npos;
+        });
+        EXPECT_EQ(fromKeptState, static_cast<long>(undos)) << "every undo played on from a kept state";
     }
 }
 

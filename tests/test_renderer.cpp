@@ -3,10 +3,14 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "TestSupport.h"
 #include "platform/Platform.h"
 #include "screen/FrameLoop.h"
 #include "screen/TextRenderer.h"
+#include "util/Utf8.h"
 
 extern "C" const unsigned char brackenmoor_builtin_font[];
 extern "C" const unsigned char brackenmoor_builtin_font_end[];
@@ -214,3 +218,62 @@ TEST(ScrollPanel, WheelAndDraggingTheBarMoveTheContentWithinItsRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The alpha of every pixel of glyph `index`'s cell in the font's atlas.
+std::vector<std::uint8_t> inkOf(const platform::Font& font, int index) {
+    const platform::Glyph& glyph = font.glyphs[static_cast<std::size_t>(index)];
+    SDL_Surface* atlas = font.atlas();
+    std::vector<std::uint8_t> ink;
+    for (int y = glyph.recY; y < glyph.recY + glyph.recHeight; ++y) {
+        for (int x = glyph.recX; x < glyph.recX + glyph.recWidth; ++x) {
+            const auto* row = static_cast<const std::uint8_t*>(atlas->pixels) + y * atlas->pitch;
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + x * 4, 4);
+            Uint8 r = 0, g = 0, b = 0, a = 0;
+            SDL_GetRGBA(pixel, atlas->format, &r, &g, &b, &a);
+            ink.push_back(a);
+        }
+    }
+    return ink;
+}
+
+int codepointOf(std::string_view text) {
+    int bytes = 1;
+    return decodeCodepoint(text, 0, bytes);
+}
+
+}  // namespace
+
+// Every character the font holds is drawn with its own glyph, not '?': typographic quotes and
+// dashes, accented and other alphabets' letters. A character the font lacks comes from a fallback
+// font that has it (Hebrew from DejaVu Sans), and one no font has is an empty box.
+TEST_F(RendererTest, EveryCharacterHasItsOwnGlyph) {
+    const platform::Font& font = *testFont(15);
+    const auto question = inkOf(font, font.glyphIndex('?'));
+    for (const char* character : {"\u2019", "\u201C", "\u201D", "\u2014", "\u2026", "\u00E9", "\u00DF",
+                                  "\u0142", "\u03A9", "\u0416", "\u05D0"}) {
+        const int index = font.glyphIndex(codepointOf(character));
+        const auto ink = inkOf(font, index);
+        EXPECT_NE(ink, question) << character;
+        EXPECT_GT(std::count_if(ink.begin(), ink.end(), [](std::uint8_t a) { return a > 128; }), 0)
+            << character;
+        EXPECT_EQ(font.glyphIndex(codepointOf(character)), index) << character << " is rendered once";
+    }
+    // A character in no font: a box, not '?', and it takes a letter's width.
+    const int none = font.glyphIndex(0x10FFFD);
+    EXPECT_NE(inkOf(font, none), question);
+    EXPECT_EQ(font.glyphs[static_cast<std::size_t>(none)].advanceX,
+              font.glyphs[static_cast<std::size_t>(font.glyphIndex('M'))].advanceX);
+    // Drawn text reaches them too: the Hebrew letter, last on the line, leaves ink.
+    platform::OffscreenCanvas picture(400, 60);
+    picture.canvas().clear(WHITE);
+    const TextPen pen{&font, &picture.canvas(), 15};
+    Vector2 offsets;
+    drawTextNextLine(pen, DynamicString("\u05D0"), {10, 10, 380, 40}, offsets);
+    int ink = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 30; ++x) ink += picture.pixel(x, y) == WHITE ? 0 : 1;
+    EXPECT_GT(ink, 5);
+}

@@ -37,14 +37,15 @@ std::string forTerminal(std::string_view text) {
     return cleanText(text, ControlCharacters::REPLACE, true);
 }
 
-std::string withColour(const DynamicString& entry, ColourDepth colour) {
+std::string withColour(const DynamicString& entry, ColourDepth colour, bool exactColours) {
     const TextEffectData* effect = findColourEffect(entry);
     if (colour == ColourDepth::NONE || effect == nullptr || effect->effectRange <= 0)
         return forTerminal(entry.text);
     const std::string_view text(entry.text);
     const auto start = static_cast<std::size_t>(std::max(effect->textPos, 0));
     if (start >= text.size()) return forTerminal(text);
-    const auto value = static_cast<std::uint32_t>(effect->colorValue);
+    auto value = static_cast<std::uint32_t>(effect->colorValue) & 0xFFFFFF;
+    if (!exactColours) value = readableInTerminal(value, std::getenv("COLORFGBG"));
     const auto end = std::min(text.size(), start + static_cast<std::size_t>(effect->effectRange));
     return forTerminal(text.substr(0, start)) + foregroundCode(value & 0xFFFFFF, colour) +
            forTerminal(text.substr(start, end - start)) + COLOUR_RESET + forTerminal(text.substr(end));
@@ -57,7 +58,8 @@ std::string withColour(const DynamicString& entry, ColourDepth colour) {
 // it prints.
 class EntryPrinter {
    public:
-    EntryPrinter(std::ostream& out, ColourDepth colour) : out_(out), colour_(colour) {}
+    EntryPrinter(std::ostream& out, ColourDepth colour, bool exactColours)
+        : out_(out), colour_(colour), exactColours_(exactColours) {}
 
     void update(const Game& game) {
         if (game.totalLog.generation() != historyGeneration_ || game.totalLog.size() < historySeen_) {
@@ -123,11 +125,12 @@ class EntryPrinter {
    private:
     void print(const DynamicString& entry) {
         // An empty entry takes no room in the window or the page: no blank line here either.
-        if (!entry.text.empty()) out_ << withColour(entry, colour_) << "\n";
+        if (!entry.text.empty()) out_ << withColour(entry, colour_, exactColours_) << "\n";
     }
 
     std::ostream& out_;
     ColourDepth colour_;
+    bool exactColours_;
     std::uint64_t historyGeneration_ = 0;
     std::size_t historySeen_ = 0;                // history entries printed or passed
     std::unordered_set<std::uint64_t> printed_;  // serials of the entries printed
@@ -239,7 +242,7 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
     if (options.screenOnly) {
         screen.emplace();
     } else {
-        printer.emplace(out, options.colour);
+        printer.emplace(out, options.colour, options.exactColours);
     }
     EntryPrinter* const transcript = printer ? &*printer : nullptr;
     FrameObserver update;

@@ -14,6 +14,7 @@
 struct HeadlessOptions {
     bool screenOnly = false;                 // print only what the window would show after the last command
     ColourDepth colour = ColourDepth::NONE;  // colours for coloured stretches, at this depth
+    bool exactColours = false;               // as written, not made readable on the terminal
     bool echoTyped = true;                 // print the echo of each typed line (a terminal already shows it)
     FrontEnd frontEnd = FrontEnd::SCRIPT;  // where the game is played (help's keys for leaving)
     std::optional<std::uint32_t> seed;

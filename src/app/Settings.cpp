@@ -8,6 +8,7 @@
 
 #include "screen/FrameLoop.h"
 #include "util/AtomicFile.h"
+#include "util/Palette.h"
 #include "util/UserDirs.h"
 
 namespace {
@@ -32,9 +33,9 @@ std::optional<int> intIn(const json& object, const char* key, int low, int high)
 }  // namespace
 
 bool Settings::operator==(const Settings& other) const {
-    return textSize == other.textSize && window.x == other.window.x && window.y == other.window.y &&
-           window.width == other.window.width && window.height == other.window.height &&
-           window.maximised == other.window.maximised;
+    return textSize == other.textSize && theme == other.theme && exactColours == other.exactColours &&
+           window.x == other.window.x && window.y == other.window.y && window.width == other.window.width &&
+           window.height == other.window.height && window.maximised == other.window.maximised;
 }
 
 std::filesystem::path settingsPath() {
@@ -74,6 +75,11 @@ Settings readSettings(const std::filesystem::path& path) {
         return settings;
     }
     if (const auto size = intIn(root, "textSize", 1, 1000)) settings.textSize = stepTextSize(*size, 0);
+    if (const auto theme = root.find("theme");
+        theme != root.end() && theme->is_string() && themeNamed(theme->get<std::string>()) != nullptr)
+        settings.theme = theme->get<std::string>();
+    if (const auto exact = root.find("exactColours"); exact != root.end() && exact->is_boolean())
+        settings.exactColours = exact->get<bool>();
     const auto window = root.find("window");
     if (window == root.end() || !window->is_object()) return settings;
     const auto x = intIn(*window, "x", -MAX_WINDOW_SIDE, MAX_WINDOW_SIDE);
@@ -103,7 +109,10 @@ bool writeSettings(const std::filesystem::path& path, const Settings& settings) 
         window["x"] = settings.window.x;
         window["y"] = settings.window.y;
     }
-    const json root = {{"textSize", settings.textSize}, {"window", window}};
+    const json root = {{"textSize", settings.textSize},
+                       {"theme", settings.theme},
+                       {"exactColours", settings.exactColours},
+                       {"window", window}};
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     std::string error;

@@ -9,6 +9,8 @@
 
 struct Settings {
     int textSize = static_cast<int>(FONT_SIZE);
+    std::string theme = "light";  // "light" or "dark" (F2 switches)
+    bool exactColours = false;    // the story's and the engine's colours as written, however faint
     platform::WindowPlacement window;
     bool operator==(const Settings&) const;
 };

@@ -286,9 +286,11 @@ auto withLocale(locale_t locale, Body body) {
 
 // The prompt: "> ", green when colours are on (\1 encloses bytes that take no room; libedit
 // drops such a stretch at the very end of a prompt, so the colour ends before the space).
-std::string promptFor(ColourDepth colour) {
+std::string promptFor(ColourDepth colour, bool exactColours) {
     if (colour == ColourDepth::NONE) return "> ";
-    return "\1" + foregroundCode(0x00E430, colour) + "\1>\1" + COLOUR_RESET + "\1 ";
+    const std::uint32_t green =
+        exactColours ? 0x00E430 : readableInTerminal(0x00E430, std::getenv("COLORFGBG"));
+    return "\1" + foregroundCode(green, colour) + "\1>\1" + COLOUR_RESET + "\1 ";
 }
 
 // Reading lines with libedit: emacs-style editing (arrows, Home/End, Ctrl+A/E/U/W/K), history
@@ -298,9 +300,12 @@ std::string promptFor(ColourDepth colour) {
 class LineEditor {
    public:
     // Keys in `typedAhead` are read before the terminal's.
-    LineEditor(ColourDepth colour, std::optional<std::filesystem::path> historyPath, StoryWatcher* watcher,
-               std::string& typedAhead)
-        : prompt_(promptFor(colour)), locale_(utf8Locale()), watcher_(watcher), typedAhead_(typedAhead) {
+    LineEditor(ColourDepth colour, bool exactColours, std::optional<std::filesystem::path> historyPath,
+               StoryWatcher* watcher, std::string& typedAhead)
+        : prompt_(promptFor(colour, exactColours)),
+          locale_(utf8Locale()),
+          watcher_(watcher),
+          typedAhead_(typedAhead) {
         if (historyPath) {
             historyFile_.emplace(*historyPath);
             lines_ = historyFile_->read();
@@ -547,7 +552,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
     const std::optional<std::filesystem::path> historyPath = historyFilePath();
     std::optional<StoryWatcher> watcher;
     if (options.watch) watcher.emplace(files.content);
-    LineEditor editor(options.colour, historyPath, watcher ? &*watcher : nullptr,
+    LineEditor editor(options.colour, options.exactColours, historyPath, watcher ? &*watcher : nullptr,
                       typedAhead);  // sees the terminal's own mode
     keyboard.holdKeys(typedAhead);
     SPDLOG_INFO("Playing at a terminal: {} columns, colours {}, reveal {}, history in {}", terminalColumns(),
@@ -556,6 +561,7 @@ int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console
 
     HeadlessOptions headless;
     headless.colour = options.colour;
+    headless.exactColours = options.exactColours;
     headless.echoTyped = false;
     headless.frontEnd = FrontEnd::TERMINAL;
     headless.seed = options.seed;

@@ -14,8 +14,9 @@
 
 struct TerminalOptions {
     ColourDepth colour = ColourDepth::NONE;  // our colour codes in the story and a green prompt
-    bool reveal = false;  // the narration revealed at 30 characters a second; any key shows it whole
-    bool watch = false;   // a change of the story file replays the game on it (or shows its errors)
+    bool reveal = false;        // the narration revealed at 30 characters a second; any key shows it whole
+    bool watch = false;         // a change of the story file replays the game on it (or shows its errors)
+    bool exactColours = false;  // colours as written, not made readable on the terminal's background
     std::optional<std::uint32_t> seed;
     ProgressStart progressStart = ProgressStart::RESUME;  // with a progress file: resume or start anew
 };

@@ -17,23 +17,19 @@
 #include "screen/FrameLoop.h"
 
 void applyGameStyle() {
-    using namespace platform;
-    const std::pair<int, Color> style[] = {
-        {BACKGROUND_COLOR, {255, 255, 255, 255}},      {BORDER_COLOR_NORMAL, {255, 255, 255, 255}},
-        {BASE_COLOR_NORMAL, {255, 255, 255, 255}},     {TEXT_COLOR_NORMAL, {104, 104, 104, 255}},
-        {BORDER_COLOR_FOCUSED, {0, 0, 0, 0}},          {BASE_COLOR_FOCUSED, {255, 255, 255, 255}},
-        {TEXT_COLOR_FOCUSED, {108, 155, 188, 255}},    {BORDER_COLOR_PRESSED, {0, 0, 0, 0}},
-        {BASE_COLOR_PRESSED, {255, 255, 255, 255}},    {TEXT_COLOR_PRESSED, {54, 139, 175, 255}},
-        {BORDER_COLOR_DISABLED, {181, 193, 194, 255}}, {BASE_COLOR_DISABLED, {230, 233, 233, 255}},
-        {TEXT_COLOR_DISABLED, {174, 183, 184, 255}},
-    };
-    for (const auto& [property, colour] : style) setGuiStyle(GUI_DEFAULT, property, packColor(colour));
+    applyTheme(Palette{&LIGHT_THEME, true});
 }
 
 std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files, int size) {
     auto loaded = platform::Font::load(files.font, size);
     if (loaded != nullptr) return loaded;
-    SPDLOG_INFO("Font file {} not found or unreadable; using the built-in font.", files.font.string());
+    // The system's copy of the game's font when it has one (its updates reach the game), the copy
+    // built into the program otherwise.
+    loaded = platform::Font::loadSystem("DejaVu Sans Mono", size);
+    if (loaded != nullptr) return loaded;
+    SPDLOG_INFO(
+        "Font file {} not found or unreadable and no DejaVu Sans Mono installed; using the built-in font.",
+        files.font.string());
     return platform::Font::loadBuiltIn(size);
 }
 
@@ -89,7 +85,7 @@ int storyWatchWait(const StoryWatcher& watcher) {
 }  // namespace
 
 int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console, ProgressStart how,
-              bool watch) {
+              bool watch, bool exactColours) {
     std::string error;
     if (!platform::initialise(true, error)) {
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
@@ -111,6 +107,8 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
         return font.get();
     };
     Screen screen;
+    screen.palette.theme = themeNamed(settings.theme) != nullptr ? themeNamed(settings.theme) : &LIGHT_THEME;
+    screen.palette.exactColours = exactColours || settings.exactColours;
     screen.fontAtSize = fontAtSize;
     screen.font = fontAtSize(settings.textSize);
     screen.fontSize = static_cast<float>(settings.textSize);
@@ -196,6 +194,8 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
     }
     Settings kept;
     kept.textSize = static_cast<int>(screen.fontSize);
+    kept.theme = screen.palette.theme->name;
+    kept.exactColours = settings.exactColours;  // --exact-colours holds for one run
     kept.window = window.placement();
     if (!(kept == settings)) writeSettings(settingsFile, kept);
     return 0;

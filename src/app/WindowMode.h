@@ -20,6 +20,7 @@ std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files, int size);
 // story in `files` until the window is closed; then keeps the text size and the window's place
 // in the settings file. The game in progress is resumed, or a new game started, as `how` says.
 // The engine's console lines go to `console`. With `watch`, a change of the story file is
-// checked and replays the game on it, or shows its errors. Returns the process exit status.
+// checked and replays the game on it, or shows its errors. With `exactColours` the colours are
+// drawn as written (else as the settings say). Returns the process exit status.
 int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-              ProgressStart how = ProgressStart::RESUME, bool watch = false);
+              ProgressStart how = ProgressStart::RESUME, bool watch = false, bool exactColours = false);

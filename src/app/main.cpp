@@ -6,8 +6,8 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +22,7 @@
 #include "app/GameStart.h"
 #include "app/Headless.h"
 #include "app/LogSetup.h"
+#include "app/Options.h"
 #include "app/StoryLocation.h"
 #include "content/ContentLoader.h"
 #include "util/TerminalColours.h"
@@ -37,68 +38,73 @@ namespace {
 
 constexpr const char* USAGE =
     "Usage: brackenmoor [OPTIONS]\n"
-    "A text adventure. With no option it opens the game window (or, without a display, plays\n"
-    "in the terminal it was started in).\n"
+    "A text adventure. With no option it opens the game window (or, without a\n"
+    "display, plays in the terminal it was started in).\n"
     "\n"
-    "  --terminal       play in the terminal: the story on standard output, commands from\n"
-    "                   standard input (at a terminal: a prompt with line editing and history)\n"
-    "  --window         insist on the window: exit with an error when there is no display\n"
-    "  --reveal         with --terminal at a terminal: reveal the narration letter by letter\n"
-    "                   (any key shows the rest)\n"
-    "  --watch          in the window or with --terminal: when the story file changes, check it;\n"
-    "                   with errors show them and play on, else replay the lines typed so far\n"
-    "                   on the changed story\n"
-    "  --color=WHEN     colours in the terminal: auto (the default: when standard output is a\n"
-    "                   terminal and NO_COLOR is not set), always or never; as many as the\n"
-    "                   terminal shows: none for TERM=dumb, 24-bit when COLORTERM is truecolor\n"
-    "                   or 24bit, 256 for a TERM ending in 256color, else 16\n"
-    "  --story FILE     play the story in FILE instead of the game's own; its endings record is\n"
-    "                   kept in the data folder under the story's name (see below)\n"
-    "  --script FILE    replay the commands in FILE (one per line, '-' for standard input)\n"
-    "                   and print the transcript: the story as it appears, each command echoed\n"
-    "  --screen         with --script: print, after the last command, all the text the window's\n"
-    "                   panel then holds (scrolled back too) instead of the transcript\n"
-    "  --check [FILE]   check a story file (default: the one the game plays) and the save.json\n"
-    "                   beside it; prints every problem with its place, exit status 1 on errors\n"
-    "  --map OUT [FILE]\n"
-    "                   draw the map of a story (default: the one the game plays) into OUT;\n"
-    "                   the format follows OUT's extension: .svg, .png or .dot\n"
+    "  --terminal       play in the terminal: the story on standard output, commands\n"
+    "                   from standard input (at a terminal: a prompt with line\n"
+    "                   editing and history)\n"
+    "  --window         insist on the window: exit with an error when there is no\n"
+    "                   display\n"
+    "  --reveal         with --terminal at a terminal: reveal the narration letter\n"
+    "                   by letter (any key shows the rest)\n"
+    "  --watch          in the window or with --terminal: when the story file\n"
+    "                   changes, check it; with errors show them and play on, else\n"
+    "                   replay the lines typed so far on the changed story\n"
+    "  --color=WHEN     colours in the terminal: auto (the default: when standard\n"
+    "                   output is a terminal and NO_COLOR is not set), always or\n"
+    "                   never; as many as the terminal shows: none for TERM=dumb,\n"
+    "                   24-bit when COLORTERM is truecolor or 24bit, 256 for a TERM\n"
+    "                   ending in 256color, else 16\n"
+    "  --story FILE     play the story in FILE instead of the game's own; its\n"
+    "                   endings record is kept in the data folder under the story's\n"
+    "                   name (see below)\n"
+    "  --script FILE    replay the commands in FILE (one per line, '-' for standard\n"
+    "                   input) and print the transcript: the story as it appears,\n"
+    "                   each command echoed\n"
+    "  --screen         with --script: print, after the last command, all the text\n"
+    "                   the window's panel then holds (scrolled back too) instead of\n"
+    "                   the transcript\n"
+    "  --check [FILE]   check a story file (default: the one the game plays) and the\n"
+    "                   save.json beside it; prints every problem with its place,\n"
+    "                   exit status 1 on errors\n"
+    "  --map OUT [FILE] draw the map of a story (default: the one the game plays)\n"
+    "                   into OUT; the format follows OUT's extension: .svg, .png or\n"
+    "                   .dot\n"
     "  --new            start a new game; the game in progress is kept aside\n"
-    "  --seed N         seed the random source of a new game with N (0 to 4294967295), for\n"
-    "                   repeatable fights (a resumed game keeps its own seed)\n"
-    "  -v, --verbose    the detailed log (below info) and the engine's console lines on standard\n"
-    "                   error: with --script when standard error is not a terminal, and in the\n"
-    "                   window instead of the log file\n"
-    "  --log FILE       write the detailed log (and the engine's console lines) to FILE, emptied\n"
-    "                   first, instead of the state folder's log file or standard error\n"
+    "  --exact-colours  draw the story's and the game's colours as written, also\n"
+    "                   where they stand out too little from the background to read\n"
+    "                   easily\n"
+    "  --seed N         seed the random source of a new game with N (0 to\n"
+    "                   4294967295), for repeatable fights (a resumed game keeps its\n"
+    "                   own seed)\n"
+    "  -v, --verbose    the detailed log (below info) and the engine's console lines\n"
+    "                   on standard error: with --script when standard error is not\n"
+    "                   a terminal, and in the window instead of the log file\n"
+    "  --log FILE       write the detailed log (and the engine's console lines) to\n"
+    "                   FILE, emptied first, instead of the state folder's log file\n"
+    "                   or standard error\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
     "\n"
-    "An installed game reads its own story, wherever it is started from, and keeps the endings\n"
-    "reached in $XDG_DATA_HOME/brackenmoor/save.json (by default\n"
+    "An installed game reads its own story, wherever it is started from, and keeps\n"
+    "the endings reached in $XDG_DATA_HOME/brackenmoor/save.json (by default\n"
     "~/.local/share/brackenmoor/save.json). Run from its build tree, the game reads\n"
-    "assets/raw.json in the current folder, or beside the program, and keeps the endings in\n"
-    "assets/save.json beside it. A story named with --story keeps them in\n"
-    "$XDG_DATA_HOME/brackenmoor/stories/NAME/save.json, NAME the file's name without .json (for a\n"
-    "raw.json, its folder's name, or the one above an assets folder).\n"
-    "Without --log, the window and the terminal write the log to brackenmoor.log in the state\n"
-    "folder ($XDG_STATE_HOME/brackenmoor, else ~/.local/state/brackenmoor; kept under 5 MiB, two\n"
-    "older files beside it); a script or piped commands write it to standard error (info and\n"
-    "above unless -v), or to that file when standard error is a terminal.\n"
-    "The window and --terminal keep the game in progress in the state folder and resume it at\n"
-    "the next start; --script never does.\n";
+    "assets/raw.json in the current folder, or beside the program, and keeps the\n"
+    "endings in assets/save.json beside it. A story named with --story keeps them in\n"
+    "$XDG_DATA_HOME/brackenmoor/stories/NAME/save.json, NAME the file's name without\n"
+    ".json (for a raw.json, its folder's name, or the one above an assets folder).\n"
+    "Without --log, the window and the terminal write the log to brackenmoor.log in\n"
+    "the state folder ($XDG_STATE_HOME/brackenmoor, else ~/.local/state/brackenmoor;\n"
+    "kept under 5 MiB, two older files beside it); a script or piped commands write\n"
+    "it to standard error (info and above unless -v), or to that file when standard\n"
+    "error is a terminal. The window and --terminal keep the game in progress in the\n"
+    "state folder and resume it at the next start; --script never does.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "brackenmoor: " << message << "\nTry 'brackenmoor --help'.\n";
     return 2;
-}
-
-std::optional<std::uint32_t> parseSeed(const std::string& text) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
 }
 
 // The text modes' log and console lines on standard error, through one buffer written out when
@@ -131,8 +137,6 @@ class BufferedStandardError {
     std::ostream stream_;
 };
 
-enum class ColourChoice { AUTO, ALWAYS, NEVER };
-
 // NO_COLOR set to anything but the empty string turns colours off unless --color=always.
 bool noColourAsked() {
     const char* value = std::getenv("NO_COLOR");
@@ -164,91 +168,45 @@ int storyWritten(int status) {
 
 int main(int argc, char** argv) {
     guardClosedStandardOutput();
-    bool terminal = false;
-    bool screen = false;
-    bool verbose = false;
-    bool newGame = false;
-    bool insistOnWindow = false;
-    bool reveal = false;
-    bool watch = false;
-    ColourChoice colourChoice = ColourChoice::AUTO;
-    std::optional<std::uint32_t> seed;
-    std::optional<std::string> script;
-    std::optional<std::string> logFile;
-    std::optional<std::string> storyFile;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help") {
-            std::cout << USAGE;
-            return 0;
-        } else if (option == "--version") {
-            std::cout << "brackenmoor " << BRACKENMOOR_VERSION << "\n";
-            return 0;
-        } else if (option == "--check") {
-            std::optional<std::string> file;
-            if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
-            return runCheck(file, argv[0]);
-        } else if (option == "--map") {
-            if (i + 1 >= argc) return usageError("--map needs the file to draw into");
-            const std::string out = argv[++i];
-            std::optional<std::string> file;
-            if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) file = argv[++i];
-#ifdef BRACKENMOOR_TEXT_MODES_ONLY
-            return runFullProgram(argv);
-#else
-            return runMap(out, file, argv[0]);
-#endif
-        } else if (option == "--terminal") {
-            terminal = true;
-        } else if (option == "--screen") {
-            screen = true;
-        } else if (option == "-v" || option == "--verbose") {
-            verbose = true;
-        } else if (option == "--new") {
-            newGame = true;
-        } else if (option == "--window") {
-            insistOnWindow = true;
-        } else if (option == "--reveal") {
-            reveal = true;
-        } else if (option == "--watch") {
-            watch = true;
-        } else if (option == "--color" || option.rfind("--color=", 0) == 0) {
-            const std::string when = option == "--color" ? "always" : option.substr(8);
-            if (when == "auto") {
-                colourChoice = ColourChoice::AUTO;
-            } else if (when == "always") {
-                colourChoice = ColourChoice::ALWAYS;
-            } else if (when == "never") {
-                colourChoice = ColourChoice::NEVER;
-            } else {
-                return usageError("--color takes auto, always or never, not '" + when + "'");
-            }
-        } else if (option == "--script" || option == "--seed" || option == "--log" || option == "--story") {
-            if (i + 1 >= argc) return usageError(option + " needs a value");
-            const std::string value = argv[++i];
-            if (option == "--script") {
-                script = value;
-            } else if (option == "--log") {
-                logFile = value;
-            } else if (option == "--story") {
-                storyFile = value;
-            } else {
-                seed = parseSeed(value);
-                if (!seed)
-                    return usageError("--seed needs a whole number from 0 to 4294967295, not '" + value +
-                                      "'");
-            }
-        } else {
-            return usageError("unknown option '" + option + "'");
-        }
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    if (parsed.error) return usageError(*parsed.error);
+    if (parsed.help) {
+        std::cout << USAGE;
+        return 0;
     }
-    if (screen && !script) return usageError("--screen works only with --script");
-    if (terminal && script) return usageError("choose either --terminal or --script");
-    if (newGame && script) return usageError("--new works only with the window or --terminal");
-    if (insistOnWindow && (terminal || script))
-        return usageError("--window cannot go with --terminal or --script");
-    if (reveal && !terminal) return usageError("--reveal works only with --terminal");
-    if (watch && script) return usageError("--watch works only in the window or with --terminal");
+    if (parsed.version) {
+        std::cout << "brackenmoor " << BRACKENMOOR_VERSION << "\n";
+        return 0;
+    }
+    const Options& given = parsed.options;
+    bool terminal = given.terminal;  // also when there is no display to open a window on
+    const bool screen = given.screen;
+    const bool verbose = given.verbose;
+    const bool newGame = given.newGame;
+    [[maybe_unused]] const bool insistOnWindow = given.window;
+    [[maybe_unused]] const bool reveal = given.reveal;
+    [[maybe_unused]] const bool watch = given.watch;
+    const bool exactColours = given.exactColours;
+    const ColourChoice colourChoice = given.colour;
+    const std::optional<std::uint32_t> seed = given.seed;
+    const std::optional<std::string>& script = given.script;
+    const std::optional<std::string>& logFile = given.logFile;
+    const std::optional<std::string>& storyFile = given.storyFile;
+    if (given.check || given.mapOut) {
+        std::string logError;
+        if (logFile && !logToFile(*logFile, false, logError)) {
+            std::cerr << "brackenmoor: cannot write the log file '" << *logFile << "': " << logError
+                      << std::endl;
+            return 1;
+        }
+        const std::optional<std::string> file = given.check ? given.checkFile : given.mapFile;
+        if (given.check) return runCheck(file ? file : storyFile, argv[0]);
+#ifdef BRACKENMOOR_TEXT_MODES_ONLY
+        return runFullProgram(argv);
+#else
+        return runMap(*given.mapOut, file ? file : storyFile, argv[0]);
+#endif
+    }
     const bool keyboardInput = isatty(STDIN_FILENO) != 0;
 #ifdef BRACKENMOOR_TEXT_MODES_ONLY
     // The window and the terminal's prompt are the full program's.
@@ -325,11 +283,11 @@ int main(int argc, char** argv) {
             logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
             logger->flush_on(spdlog::level::trace);
             spdlog::set_default_logger(logger);
-            return window.run(files, seed, Console(std::cerr), progressStart, watch);
+            return window.run(files, seed, Console(std::cerr), progressStart, watch, exactColours);
         }
         if (!logFile && !logToFile(defaultLogFile(), true, logError))
             std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
-        return window.run(files, seed, Console(consoleToLog), progressStart, watch);
+        return window.run(files, seed, Console(consoleToLog), progressStart, watch, exactColours);
     }
 #endif
 
@@ -363,6 +321,7 @@ int main(int argc, char** argv) {
         options.colour = colour;
         options.reveal = reveal;
         options.watch = watch;
+        options.exactColours = exactColours;
         options.seed = seed;
         options.progressStart = progressStart;
         return storyWritten(runTerminal(files, options, console));
@@ -371,6 +330,7 @@ int main(int argc, char** argv) {
     HeadlessOptions options;
     options.screenOnly = screen;
     options.colour = colour;
+    options.exactColours = exactColours;
     options.seed = seed;
     options.progressStart = progressStart;
     std::istream& commands = (script && *script != "-") ? static_cast<std::istream&>(scriptFile) : std::cin;

@@ -119,6 +119,7 @@ std::vector<Problem> Checker::run() {
     checkRootKeys();
     checkCommands();
     checkStockTexts();
+    checkMessages();
     checkLocations();
     checkNpcs();
     checkItems();
@@ -293,6 +294,7 @@ void Checker::checkItems() {
             });
         }
         requireText(item, place, "desc", [](const std::string& s) { return "This is a thing. " + s; });
+        checkItemWords(item, place);
         if (const json* use = optional(
                 item, place, "setGlobalFlagOnUse", [](const json& v) { return v.is_object(); },
                 "an object")) {

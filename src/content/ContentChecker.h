@@ -198,6 +198,11 @@ class Checker {
     std::set<std::string> checkExits(const json& location, const std::string& place);
     void checkLocationEntries(const json& location, const std::string& place);
     void checkItems();
+    // An item's "nouns" and "verbs" (ContentCheckWords.cpp).
+    void checkItemWords(const json& item, const std::string& place);
+    // The story's own sentences for the engine's ("messages_" keys of Messages.h), and root keys
+    // named like them that the engine does not know (ContentCheckWords.cpp).
+    void checkMessages();
     void checkNpcs();
     void checkMonsters();
     void checkFlagsUsage();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/ContentCheck.h"
+#include "content/Messages.h"
 #include "util/CommandParser.h"
 
 // {"flagID": ..., "valueToSet": ...}: a flag that something sets.
@@ -109,6 +110,10 @@ struct StoryItem {
     std::string desc;
     std::optional<ItemUse> use;
     std::string recordText;  // the record as compact JSON, for error lines
+    // "nouns": more words (or phrases) the player may call the item by, besides the words of its
+    // name; "verbs": words that use the item as looking at it does. Both lower-cased.
+    std::vector<std::string> nouns;
+    std::vector<std::string> verbs;
 };
 
 // "grant_dialogue_gift": the item a character gives on its n-th talk.
@@ -163,6 +168,9 @@ struct Story {
     OptionalTexts noExit;
     OptionalTexts noSuchItem;
     OptionalTexts chooseAnOption;
+    // The story's own sentences for the engine's (see Messages.h), by Message: empty where the
+    // story keeps the engine's; one is drawn at random when it gives several.
+    std::array<std::vector<std::string>, MESSAGE_COUNT> messages;
 
     std::vector<EndingChoice> endingChoices;  // in document order
 

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <cctype>
+
 #include "content/ContentCheck.h"
 #include "content/ContentLoader.h"
 #include "content/Story.h"
@@ -134,9 +136,38 @@ StoryPlace readPlace(const json& record) {
     return place;
 }
 
+// The strings of an array member, lower-cased (typed lines are) and without blanks at either end;
+// empty ones and entries that are no string are left out.
+std::vector<std::string> wordsOf(const json& node, const char* key) {
+    std::vector<std::string> words;
+    for (const auto& entry : elementsOf(node, key)) {
+        if (!entry.is_string()) continue;
+        std::string word = entry.get<std::string>();
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto first = word.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        words.push_back(word.substr(first, word.find_last_not_of(' ') - first + 1));
+    }
+    return words;
+}
+
+// A story's sentence: a string, or a list of strings (of which play draws one).
+std::vector<std::string> sentencesOf(const json& node, const std::string& key) {
+    const json* value = member(node, key.c_str());
+    if (value == nullptr) return {};
+    if (value->is_string()) return {value->get<std::string>()};
+    std::vector<std::string> sentences;
+    if (value->is_array()) {
+        for (const auto& entry : *value) {
+            if (entry.is_string()) sentences.push_back(entry.get<std::string>());
+        }
+    }
+    return sentences;
+}
+
 StoryItem readItem(const json& record) {
-    StoryItem item{textOf(record, "id"), textOf(record, "name"), textOf(record, "desc"), std::nullopt,
-                   record.dump()};
+    StoryItem item{textOf(record, "id"), textOf(record, "name"),   textOf(record, "desc"),  std::nullopt,
+                   record.dump(),        wordsOf(record, "nouns"), wordsOf(record, "verbs")};
     if (const json* use = member(record, "setGlobalFlagOnUse")) {
         item.use = ItemUse{textOf(*use, "flagID"), booleanOf(*use, "valueToSet"),
                            optionalTextOf(*use, "actionType")};
@@ -219,6 +250,8 @@ Story readStory(const json& content) {
     story.noExit = optionalTextsOf(content, "messages_noExit");
     story.noSuchItem = optionalTextsOf(content, "messages_noSuchItem");
     story.chooseAnOption = optionalTextsOf(content, "messages_chooseAnOption");
+    for (const MessageInfo& info : MESSAGES)
+        story.messages[static_cast<std::size_t>(info.message)] = sentencesOf(content, messageKey(info));
 
     forEachEndingChoice(content, [&story](const std::string& ending, const std::string& pointer) {
         story.endingChoices.push_back({ending, pointer});

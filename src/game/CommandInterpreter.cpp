@@ -4,11 +4,15 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/GlobalFlags.h"
+#include "game/ItemWords.h"
 #include "game/Letters.h"
 #include "game/MetaCommands.h"
+#include "game/Voice.h"
 #include "game/world/Factories.h"
 #include "game/world/components/CanBeTalkedToComponent.h"
 #include "game/world/components/IDNameDescComponent.h"
@@ -20,6 +24,32 @@ namespace {
 
 void appendLine(EntryLog& log, std::string text) {
     log.emplace_back(std::move(text));
+}
+
+// Help's line on items: looking closely at one by a word of its name, and the verbs the story's
+// items answer to, each with an example from what the player carries.
+std::string itemWordsHelp(Game& game) {
+    const auto& carried = game.registry.get<InventoryComponent>(game.playerEntity).itemsInInventory;
+    auto lastWordOf = [&](world::Entity item) {
+        const auto words = wordsIn(DynamicString(game.registry.get<IDNameDescComponent>(item).name).text);
+        return words.empty() ? std::string() : words.back();
+    };
+    std::string text =
+        "To look closely at something you carry, type x, examine or read and a word of its name";
+    if (!carried.empty() && !lastWordOf(carried.front()).empty())
+        text += fmt::format(" (x {})", lastWordOf(carried.front()));
+    text += ".";
+    const auto& items = game.story->items;
+    if (std::none_of(items.begin(), items.end(), [](const StoryItem& item) { return !item.verbs.empty(); }))
+        return text;
+    text += " Some things answer to verbs of their own";
+    for (const world::Entity item : carried) {
+        const StoryItem* record = game.registry.get<ItemRecordComponent>(item).record;
+        if (record == nullptr || record->verbs.empty() || lastWordOf(item).empty()) continue;
+        text += fmt::format(" ({} {})", record->verbs.front(), lastWordOf(item));
+        break;
+    }
+    return text + ".";
 }
 
 }  // namespace
@@ -36,6 +66,8 @@ void processHelp(Game& game, const std::string& /*commandID*/, const std::string
         aliases.erase(aliases.size() - 2);
         appendLine(actionLog, surroundWithColorTag(aliases, GRAY));
     }
+    appendLine(actionLog, "");
+    appendLine(actionLog, itemWordsHelp(game));
     appendMetaCommandHelp(game, actionLog);
 }
 
@@ -48,25 +80,18 @@ void processRecall(Game& game, const std::string& commandID, const std::string& 
 
 namespace {
 
-// The story's reply to an inventory letter that names no item, with every "{}" replaced by what
-// was typed. What was typed stays plain text: it is put in after the story's markup is read.
-void replyNoSuchItem(Game& game, const std::string& argument) {
+// The story's reply to an inventory letter (or words) that name no item, with every "{}" replaced
+// by what was typed. What was typed stays plain text: it is put in after the story's markup is
+// read. A story without that reply may give its reply for words that name nothing carried.
+void replyNoSuchItem(Game& game, const std::string& argument, bool letters) {
     const auto text = optionalStockText(game, game.story->noSuchItem);
-    if (!text) return;
-    DynamicString line(*text);
-    for (std::size_t at = line.text.find("{}"); at != std::string::npos;
-         at = line.text.find("{}", at + argument.size())) {
-        line.text.replace(at, 2, argument);
-        const auto grown = static_cast<std::int32_t>(argument.size()) - 2;
-        for (auto& effect : line.effectDataVector) {
-            const auto position = static_cast<std::int32_t>(at);
-            if (effect.textPos > position) {
-                effect.textPos += grown;
-            } else if (effect.textPos + effect.effectRange > position) {
-                effect.effectRange += grown;
-            }
-        }
+    if (!text) {
+        if (!letters && !game.story->messages[static_cast<std::size_t>(Message::NOT_CARRIED)].empty())
+            replyNotCarried(game, argument);
+        return;
     }
+    DynamicString line(*text);
+    putTypedTextIn(line, "{}", argument);
     game.playerActionLog().push_back(std::move(line));
 }
 
@@ -94,21 +119,26 @@ void processInventory(Game& game, const std::string& commandID, const std::strin
         } else if (namesItem) {
             SPDLOG_DEBUG("Looking for index {} of inventory (letters {})", *index, argument);
         } else {
-            // Not the letters of an item: the location is not offered the command either.
-            SPDLOG_DEBUG("Argument for command is not a single character.");
-            replyNoSuchItem(game, argument);
+            // Words that name a carried item look at it as its letters do.
+            const std::vector<std::size_t> named = carriedItemsNamed(game, argument);
+            SPDLOG_DEBUG("Looking for an item called {} in the inventory: {} found", argument, named.size());
+            if (named.size() == 1) {
+                lookAtItem(game, named.front());
+                executeLocationSpecificCommandIfExists(game, commandID);
+            } else if (named.size() > 1) {
+                askWhichItem(game, named);
+            } else {
+                // Not the letters nor the name of an item: the location is not offered the
+                // command either.
+                SPDLOG_DEBUG("Argument for command is not a single character.");
+                replyNoSuchItem(game, argument, false);
+            }
             return;
         }
         if (namesItem) {
-            const world::Entity item = playerInventory[*index];
-            const bool successfullyViewed = useItemAndSetUseFlag(game, item, "view");
-            const auto& ids = game.registry.get<IDNameDescComponent>(item);
-            appendLine(actionLog, fmt::format("This is a {}. {}", ids.name, ids.desc));
-            appendLine(actionLog, successfullyViewed
-                                      ? "It feels meaningful that you've taken a look at this item."
-                                      : "This item can't be used right now.");
+            lookAtItem(game, *index);
         } else {
-            replyNoSuchItem(game, argument);
+            replyNoSuchItem(game, argument, true);
         }
     }
     executeLocationSpecificCommandIfExists(game, commandID);
@@ -151,9 +181,8 @@ void processTalk(Game& game, const std::string& commandID, const std::string& /*
         appendLine(actionLog, getRandomStockText(game, game.story->noOneToTalkTo));
         return;
     }
-    appendLine(actionLog,
-               surroundWithColorTag(
-                   fmt::format("The {} says:", registry.get<IDNameDescComponent>(npcEntity).name), GRAY));
+    appendLine(actionLog, sentence(game, Message::SPEAKER_TAG,
+                                   {{"character", registry.get<IDNameDescComponent>(npcEntity).name}}, GRAY));
     std::int32_t& talkIndex = talk.currentNumberOfTimesSpokenTo;
     const auto lineCount = static_cast<std::int32_t>(talk.dialogueLines.size());
     if (talkIndex >= lineCount - 1) {
@@ -169,7 +198,10 @@ void processTalk(Game& game, const std::string& commandID, const std::string& /*
         registry.get<InventoryComponent>(game.playerEntity).itemsInInventory.push_back(item);
         const auto& ids = registry.get<IDNameDescComponent>(item);
         SPDLOG_DEBUG("Granted gift {}", ids.id);
-        appendLine(actionLog, surroundWithColorTag(fmt::format("{} added to inventory.", ids.name), RED));
+        appendLine(actionLog, sentence(game, Message::ITEM_ADDED,
+                                       {{"item", ids.name},
+                                        {"character", registry.get<IDNameDescComponent>(npcEntity).name}},
+                                       RED));
     }
     talkIndex += 1;
 }
@@ -184,6 +216,16 @@ void processPlayerCommand(Game& game, const std::string& commandID, const std::s
         return;
     }
     commandInfo(*command).handler(game, commandID, argument);
+}
+
+bool locationAnswers(const Game& game, const std::string& commandID) {
+    if (game.currentLocation.place == nullptr) return false;
+    if (const auto command = playerCommandFromID(commandID);
+        command && !commandInfo(*command).offeredToLocation)
+        return false;
+    const auto& commands = game.currentLocation.place->locationCommands;
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const LocationCommand& entry) { return entry.id && *entry.id == commandID; });
 }
 
 bool executeLocationSpecificCommandIfExists(Game& game, const std::string& commandID) {

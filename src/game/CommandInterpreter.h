@@ -26,6 +26,9 @@ void processHelp(Game& game, const std::string& commandID, const std::string& ar
 // NORTH, SOUTH, EAST and WEST.
 void processMovementCommand(Game& game, const std::string& commandID, const std::string& argument);
 
+// Whether the current location has an entry of its own for `commandID` that the command runs.
+bool locationAnswers(const Game& game, const std::string& commandID);
+
 // When the current location answers `commandID` itself, appends its message (and sets its flag)
 // and returns true.
 bool executeLocationSpecificCommandIfExists(Game& game, const std::string& commandID);

@@ -24,6 +24,22 @@ const EntryLog& Game::playerActionLog() const {
     return registry.get<ActionLogComponent>(playerEntity).actionTextsLog;
 }
 
+std::unique_ptr<Game> Game::copyWithoutHistory() & {
+    // The history and the lines are moved aside for the copy and back, also when it fails.
+    struct PutBack {
+        Game& game;
+        EntryLog history;
+        LineList lines;
+        ~PutBack() {
+            game.totalLog = std::move(history);
+            game.enteredLines = std::move(lines);
+        }
+    } aside{*this, std::move(totalLog), std::move(enteredLines)};
+    totalLog = EntryLog();
+    enteredLines = LineList();
+    return std::unique_ptr<Game>(new Game(*this));
+}
+
 bool Game::narrationComplete() const {
     const auto& narration = currentLocation.narrativeInDynamicStrings;
     const auto index = currentLocation.currentAnimatedStringIndex;

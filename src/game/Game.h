@@ -55,8 +55,9 @@ class Game {
    public:
     explicit Game(StoryFiles storyFiles, Console gameConsole = Console())
         : files(std::move(storyFiles)), console(gameConsole) {}
-    Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
+    // A copy of the game's state, its history and its lines left out (see GameSnapshots).
+    std::unique_ptr<Game> copyWithoutHistory() &;
 
     StoryFiles files;
     Console console;  // the engine's own console lines
@@ -72,7 +73,7 @@ class Game {
 
     world::Registry registry;
     world::Entity playerEntity = world::NO_ENTITY;
-    std::unique_ptr<CommandParser> commandParser;
+    std::shared_ptr<const CommandParser> commandParser;  // built once per game, never changed
     MapLocation currentLocation;
     std::map<std::string, MapLocation> visitedLocationsMap;
     std::map<std::string, bool> globalFlagsFromJSON;
@@ -115,6 +116,10 @@ class Game {
     int revealedCharacters() const { return textAnimFrameCounter / TEXT_ANIM_SLOW_FACTOR; }
     // Whether the last narration entry is shown whole.
     bool narrationComplete() const;
+
+   private:
+    friend class GameSnapshots;
+    Game(const Game&) = default;  // copies the history and the lines too: see copyWithoutHistory
 };
 
 // Start-up of a game, in its fixed order: the logger level, the content (checked: errors throw

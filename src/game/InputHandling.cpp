@@ -10,6 +10,7 @@
 
 #include "game/CommandInterpreter.h"
 #include "game/Game.h"
+#include "game/ItemWords.h"
 #include "game/Letters.h"
 #include "game/MetaCommands.h"
 #include "game/Progress.h"
@@ -85,6 +86,8 @@ void handleCommand(Game& game, const std::string& input) {
     argument = trimmedAscii(argument);
     std::string id = game.commandParser->getCommandString(extractedCommand);
     if (id.empty()) id = game.commandParser->getCommandString(input);  // a trigger of several words
+    // Words that act on a carried item ("x lamp", an item's verb) before the command they may share.
+    if (handleItemLine(game, input, id)) return;
     if (!id.empty()) {
         SPDLOG_DEBUG("got valid command ID: {}", id);
         processPlayerCommand(game, id, argument);
@@ -94,6 +97,61 @@ void handleCommand(Game& game, const std::string& input) {
 }
 
 }  // namespace
+
+namespace {
+
+// The length of the quotation mark that ends `text` at `end` (straight or curly), or 0.
+std::size_t quoteEndingAt(std::string_view text, std::size_t end) {
+    if (end >= 1 && (text[end - 1] == '"' || text[end - 1] == '\'')) return 1;
+    for (const std::string_view curly : {"\u201C", "\u201D", "\u2018", "\u2019"}) {
+        if (end >= curly.size() && text.substr(end - curly.size(), curly.size()) == curly)
+            return curly.size();
+    }
+    return 0;
+}
+
+// The length of the quotation mark that starts `text` at `begin`, or 0.
+std::size_t quoteStartingAt(std::string_view text, std::size_t begin) {
+    if (begin < text.size() && (text[begin] == '"' || text[begin] == '\'')) return 1;
+    for (const std::string_view curly : {"\u201C", "\u201D", "\u2018", "\u2019"}) {
+        if (text.substr(begin, curly.size()) == curly) return curly.size();
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string withoutSentencePunctuation(const std::string& line) {
+    const std::string_view text = line;
+    std::size_t end = text.size();
+    bool quoted = false;
+    for (;;) {
+        if (end > 0 &&
+            (text[end - 1] == '.' || text[end - 1] == '!' || text[end - 1] == '?' || text[end - 1] == ' ')) {
+            --end;
+        } else if (const std::size_t quote = quoteEndingAt(text, end)) {
+            end -= quote;
+            quoted = true;
+        } else {
+            break;
+        }
+    }
+    std::size_t begin = 0;
+    for (std::size_t quote = quoteStartingAt(text, begin); quote != 0 && begin + quote <= end;
+         quote = quoteStartingAt(text, begin)) {
+        begin += quote;
+        quoted = true;
+    }
+    // Spaces inside the quotation marks go with them: '" look "' is 'look'.
+    if (quoted) {
+        while (begin < end && text[begin] == ' ') ++begin;
+    }
+    const std::string_view kept = text.substr(begin, end - begin);
+    if (kept.find_first_not_of(' ') == std::string_view::npos) return line;
+    // Spaces at the end stay as typed when nothing else went: 'north ' is read as before.
+    if (begin == 0 && text.substr(end).find_first_not_of(' ') == std::string_view::npos) return line;
+    return std::string(kept);
+}
 
 std::string lowerCasedInput(std::string line) {
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -109,10 +167,12 @@ DynamicString echoOfTypedLine(const std::string& typedLine) {
 }
 
 void processInput(Game& game, const std::string& typedLine) {
-    const std::string input = typedLineAsRead(typedLine);
+    const std::string echoed = typedLineAsRead(typedLine);
     auto& actionLog = game.playerActionLog();
-    actionLog.push_back(plainTextIn(">" + input, GREEN));
+    actionLog.push_back(plainTextIn(">" + echoed, GREEN));
     game.lastEchoSerial = actionLog.serial(actionLog.size() - 1);
+    // The echo shows the line as typed; its words are read without the sentence's punctuation.
+    const std::string input = withoutSentencePunctuation(echoed);
     // The engine's own undo and restart come first, even before a pending choice's letter; they
     // are no part of the game in progress.
     if (handleMetaCommand(game, input)) return;

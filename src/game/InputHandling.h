@@ -18,6 +18,11 @@ void processInput(Game& game, const std::string& typedLine);
 // Z change).
 std::string typedLineAsRead(const std::string& typedLine);
 
+// The line as its words are read: without the full stops, exclamation and question marks at its
+// end, nor the quotation marks around it ('"look."' reads as 'look'). A line of nothing else
+// ('?', '...') stays as it is, so such a line can still be a trigger.
+std::string withoutSentencePunctuation(const std::string& line);
+
 // Every byte lower-cased (only A to Z change).
 std::string lowerCasedInput(std::string line);
 

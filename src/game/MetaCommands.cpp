@@ -121,6 +121,8 @@ void appendMetaCommandHelp(const Game& game, EntryLog& log) {
     }
     log.emplace_back("");
     log.emplace_back(howToLeave(game));
+    if (game.frontEnd == FrontEnd::WINDOW)
+        log.emplace_back("F2 switches between the light and the dark theme.");
 }
 
 void appendUndoLines(Game& game, const std::string& takenBack) {

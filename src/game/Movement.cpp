@@ -8,7 +8,9 @@
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/GlobalFlags.h"
+#include "game/InputHandling.h"
 #include "game/Letters.h"
+#include "game/Voice.h"
 #include "game/world/Factories.h"
 #include "game/world/LocationManager.h"
 #include "game/world/components/ExpGainerComponent.h"
@@ -33,7 +35,7 @@ bool checkAccess(Game& game, const std::string& destinationID, const AccessRestr
         matched = true;
         if (useItemAndSetUseFlag(game, item, "use")) {
             SPDLOG_DEBUG("Item {} found in player inventory, granting access.", reqItem);
-            actionLog.emplace_back(fmt::format("{} used.", ids.name));
+            actionLog.emplace_back(sentence(game, Message::ITEM_USED, {{"item", ids.name}}));
         } else {
             refused = true;
         }
@@ -69,19 +71,22 @@ void runMonsterEncounter(Game& game, EntryLog& actionLog) {
 
     const world::Entity monster = Factories::makeMonster(registry, *game.story);
     const auto& monsterIds = registry.get<IDNameDescComponent>(monster);
-    actionLog.emplace_back(fmt::format("A {} appears! This is: {}", monsterIds.name, monsterIds.desc));
+    const std::string monsterName = monsterIds.name;
+    actionLog.emplace_back(sentence(game, Message::MONSTER_APPEARS,
+                                    {{"monster", monsterName}, {"description", monsterIds.desc}}));
     const int playerAttackCount = random.randomInt(1, 3);
     const bool isMonsterKilled = random.randomChance(0.5);
     for (int i = 0; i < playerAttackCount; ++i) {
-        actionLog.emplace_back(surroundWithColorTag("You attack the monster, hurting it!", RED));
+        actionLog.emplace_back(sentence(game, Message::PLAYER_ATTACKS, {{"monster", monsterName}}, RED));
         if (random.randomChance(0.5))
-            actionLog.emplace_back(surroundWithColorTag("The monster hits back, drawing blood!", GRAY));
+            actionLog.emplace_back(
+                sentence(game, Message::MONSTER_ATTACKS, {{"monster", monsterName}}, GRAY));
     }
     if (isMonsterKilled) {
         auto& killable = registry.get<KillableComponent>(monster);
         const int expGain = killable.EXPGrantedOnKill;
-        actionLog.emplace_back(
-            fmt::format("You've killed the monster. You gained {} experience points.", expGain));
+        actionLog.emplace_back(sentence(game, Message::MONSTER_DEFEATED,
+                                        {{"monster", monsterName}, {"xp", std::to_string(expGain)}}));
         registry.get<ExpGainerComponent>(game.playerEntity).currentEXP += expGain;
         if (encounter.setGlobalFlag) {
             const FlagSetting& setting = *encounter.setGlobalFlag;
@@ -89,7 +94,7 @@ void runMonsterEncounter(Game& game, EntryLog& actionLog) {
             SPDLOG_DEBUG("Setting flag {} to {}", setting.flagID, setting.valueToSet);
         }
     } else {
-        actionLog.emplace_back("The monster got away at the last moment.");
+        actionLog.emplace_back(sentence(game, Message::MONSTER_ESCAPES, {{"monster", monsterName}}));
     }
 }
 
@@ -197,8 +202,14 @@ void offerForcedChoices(Game& game) {
 void appendSummaryOfCurrentLocationToActionLog(Game& game) {
     const auto& exits = game.currentLocation.place->exitNames;
     if (exits.empty()) return;
-    std::string summary = "There are paths in the following directions: ";
-    for (const auto& exit : exits) summary += exit + ", ";
-    summary.erase(summary.size() - 2);
-    game.playerActionLog().emplace_back(surroundWithColorTag(summary, BROWN));
+    // The engine lists the exits' ids as they are ("WEST, NORTH"); a story's sentence reads them
+    // as words ("west and north").
+    std::string listed;
+    std::string inWords;
+    for (std::size_t i = 0; i < exits.size(); ++i) {
+        listed += (i > 0 ? ", " : "") + exits[i];
+        inWords += (i == 0 ? "" : i + 1 == exits.size() ? " and " : ", ") + lowerCasedInput(exits[i]);
+    }
+    game.playerActionLog().emplace_back(
+        sentence(game, Message::EXITS, {{"directions", listed, inWords}}, BROWN));
 }

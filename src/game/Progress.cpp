@@ -19,8 +19,8 @@
 
 #include "content/ContentLoader.h"
 #include "game/Game.h"
-#include "game/Random.h"
 #include "game/MetaCommands.h"
+#include "game/Random.h"
 #include "util/AtomicFile.h"
 #include "util/Hash.h"
 #include "util/Utf8.h"

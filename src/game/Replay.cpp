@@ -82,7 +82,62 @@ std::unique_ptr<Game> replayGame(const StoryFiles& files, Console console, std::
     return game;
 }
 
-std::unique_ptr<Game> answerOwnerRequest(Game& game) {
+void GameSnapshots::afterLine(Game& game) {
+    const std::size_t lines = game.enteredLines.size();
+    while (!kept_.empty() && kept_.back().lines > lines) kept_.pop_back();  // taken back
+    if (lines == 0 || lines % EVERY != 0 || (!kept_.empty() && kept_.back().lines == lines)) return;
+    kept_.push_back({game.copyWithoutHistory(), lines, game.totalLog.size()});
+    // Past the recent intervals, keep one state every EVERY * RECENT lines.
+    const std::size_t recentFrom = lines > EVERY * RECENT ? lines - EVERY * RECENT : 0;
+    std::erase_if(kept_,
+                  [&](const Kept& k) { return k.lines < recentFrom && k.lines % (EVERY * RECENT) != 0; });
+}
+
+const GameSnapshots::Kept* GameSnapshots::latestAtOrBefore(std::size_t lines) const {
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+        if (it->lines <= lines) return &*it;
+    return nullptr;
+}
+
+namespace {
+
+// The game after `lines`, played on from a kept state instead of from the start: the state copied,
+// the history of `current` (of which the state's is the beginning) cut back to the state's, and
+// the lines after the state's replayed as replayGame plays them. Null when `current` no longer
+// holds the state's history (the text modes hand printed history back).
+std::unique_ptr<Game> replayFromSnapshot(const GameSnapshots::Kept& kept, Game& current,
+                                         const LineList& lines) {
+    if (current.totalLog.size() < kept.historySize) return nullptr;
+    auto game = GameSnapshots::copyOf(kept);
+    game->console = current.console;
+    game->saveRecord = current.saveRecord;  // the record as it is now, as a fresh start reads it
+    game->totalLog = std::move(current.totalLog);
+    if (game->totalLog.size() > kept.historySize)
+        game->totalLog.erase(kept.historySize, game->totalLog.size());
+    for (std::size_t i = 0; i < kept.lines; ++i) game->enteredLines.push_back(lines[i]);
+    const QuietLogWhileReplaying quiet;
+    game->replaying = true;
+    game->console = Console::discard();
+    advanceRevealOneStep(*game, false);
+    revealUntilAwaitingInput(*game);
+    for (std::size_t i = kept.lines; i < lines.size(); ++i) {
+        enterLineInto(*game, std::string(lines[i]));
+        advanceRevealOneStep(*game, false);
+        revealUntilAwaitingInput(*game);
+    }
+    game->console = current.console;
+    game->replaying = false;
+    game->ownerRequest = OwnerRequest::NONE;
+    game->restartQuestionPending = false;
+    game->leaveQuestionPending = false;
+    SPDLOG_INFO("Replayed {} lines from the state after line {}; the game is at {}.",
+                lines.size() - kept.lines, kept.lines, game->currentLocation.id);
+    return game;
+}
+
+}  // namespace
+
+std::unique_ptr<Game> answerOwnerRequest(Game& game, const GameSnapshots* snapshots) {
     switch (std::exchange(game.ownerRequest, OwnerRequest::NONE)) {
         case OwnerRequest::NONE:
         case OwnerRequest::LEAVE:  // the session tells its front end (Session::leaveRequested)
@@ -93,7 +148,10 @@ std::unique_ptr<Game> answerOwnerRequest(Game& game) {
             const std::string takenBack(lines.back());
             lines.pop_back();
             SPDLOG_INFO("Undo: taking back \"{}\".", takenBack);
-            auto replayed = replayGame(game.files, game.console, game.random.seed(), lines, &game);
+            std::unique_ptr<Game> replayed;
+            if (const auto* kept = snapshots ? snapshots->latestAtOrBefore(lines.size()) : nullptr)
+                replayed = replayFromSnapshot(*kept, game, lines);
+            if (!replayed) replayed = replayGame(game.files, game.console, game.random.seed(), lines, &game);
             appendUndoLines(*replayed, takenBack);
             carryUnsavedEndings(game, *replayed);
             keepProgress(*replayed);

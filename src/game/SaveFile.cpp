@@ -19,6 +19,7 @@
 #include "content/ContentCheck.h"
 #include "content/ContentLoader.h"
 #include "game/Game.h"
+#include "game/Voice.h"
 #include "util/AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -100,16 +101,14 @@ class SaveFileLock {
 
 // The line that ends a game: all endings found once every ending of the record (three in a
 // story written for the game) is reached, otherwise how many of how many.
-std::string gameOverLine(int endings, int total) {
+std::string gameOverLine(Game& game, int endings, int total) {
     if (total >= 3 && endings == total) {
-        const std::string count = total == 3 ? "three" : std::to_string(total);
-        return "(text-colour:0x00FF00)[Game over]. You have found all the secrets and reached all " + count +
-               " possible endings. Great job!";
+        return sentence(game, Message::GAME_OVER_ALL,
+                        {{"reached", std::to_string(endings)},
+                         {"total", total == 3 ? "three" : std::to_string(total), std::to_string(total)}});
     }
-    return fmt::format(
-        "(text-colour:0x00FF00)[Game over]. You have reached {} out of {} possible endings. Try and "
-        "get all of them!",
-        endings, total);
+    return sentence(game, Message::GAME_OVER,
+                    {{"reached", std::to_string(endings)}, {"total", std::to_string(total)}});
 }
 
 }  // namespace
@@ -214,8 +213,7 @@ RecordedEndings recordEndings(const fs::path& path, const nlohmann::json& freshR
     RecordedEndings result;
     if (lock.timedOut()) {
         // The record as it is, with these endings marked, for the count; saved at a later try.
-        result.record =
-            now.kind == SaveFileContents::RECORD ? std::move(now.record) : freshRecord;
+        result.record = now.kind == SaveFileContents::RECORD ? std::move(now.record) : freshRecord;
         for (const std::string& ending : endings)
             if (result.record.contains(ending)) result.record[ending] = true;
         return result;
@@ -253,7 +251,8 @@ void carryUnsavedEndings(const Game& from, Game& to) {
     if (&from == &to || from.unsavedEndings.empty()) return;
     to.unsavedEndings.insert(from.unsavedEndings.begin(), from.unsavedEndings.end());
     SPDLOG_INFO("Trying again to record {} ending(s) that could not be saved.", to.unsavedEndings.size());
-    RecordedEndings recorded = recordEndings(to.files.save, to.story->freshEndingsRecord(), to.unsavedEndings);
+    RecordedEndings recorded =
+        recordEndings(to.files.save, to.story->freshEndingsRecord(), to.unsavedEndings);
     if (!recorded.saved) return;
     to.saveRecord = std::move(recorded.record);
     to.unsavedEndings.clear();
@@ -290,7 +289,7 @@ void runGameOverStep(Game& game) {
         if (value.is_boolean() && value.get<bool>()) ++endings;
     }
     auto& narration = game.currentLocation.narrativeInDynamicStrings;
-    narration.emplace_back(gameOverLine(endings, total));
+    narration.emplace_back(gameOverLine(game, endings, total));
     if (!saved) {
         narration.emplace_back(
             "(text-colour:0xFF0000)[The record of endings reached could not be saved;] the log says why.");

@@ -102,14 +102,18 @@ bool Session::runPendingGameOver() {
 }
 
 void Session::enterLine(const std::string& line) {
+    // A state is kept only of a line entered with the narration told, as a replay enters it.
+    const bool settled = game_->currentInputState == AWAITING_USER_INPUT && !game_->shouldSetGameOver;
+    const std::size_t linesBefore = game_->enteredLines.size();
     enterLineInto(*game_, line);
+    if (settled && game_->enteredLines.size() > linesBefore) snapshots_.afterLine(*game_);
     const OwnerRequest asked = game_->ownerRequest;
     if (asked == OwnerRequest::LEAVE) {
         game_->ownerRequest = OwnerRequest::NONE;
         leaveRequested_ = true;
         return;
     }
-    if (auto replacement = answerOwnerRequest(*game_)) {
+    if (auto replacement = answerOwnerRequest(*game_, &snapshots_)) {
         replaceGame(std::move(replacement),
                     asked == OwnerRequest::UNDO ? GameChange::UNDONE : GameChange::RESTARTED);
     }
@@ -169,6 +173,8 @@ void Session::setFrontEnd(FrontEnd frontEnd) {
 
 void Session::replaceGame(std::unique_ptr<Game> game, GameChange why) {
     game_ = std::move(game);
+    // The states kept of the game before undo stay true of its lines; another game has others.
+    if (why != GameChange::UNDONE) snapshots_.clear();
     game_->frontEnd = frontEnd_;
     ++gameNumber_;
     lastChange_ = why;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/Game.h"
+#include "game/Replay.h"
 
 // Called after each step of the reveal, to see the game as it changes (the text modes print new
 // entries).
@@ -75,6 +76,7 @@ class Session {
 
    private:
     std::unique_ptr<Game> game_;
+    GameSnapshots snapshots_;  // states of the game kept for undo
     std::uint64_t gameNumber_ = 1;
     GameChange lastChange_ = GameChange::NONE;
     bool leaveRequested_ = false;

@@ -3,13 +3,16 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
+#include "platform/WindowIcon.h"
 #include "util/Utf8.h"
 
 extern "C" const unsigned char brackenmoor_builtin_font[];
@@ -60,9 +63,64 @@ std::string videoDriver() {
 
 namespace {
 constexpr int FIRST_CODEPOINT = 32;
-constexpr int GLYPH_COUNT = 250;  // codepoints 32 to 281
+constexpr int GLYPH_COUNT = 250;   // codepoints 32 to 281, rendered at load time
+constexpr int ATLAS_WIDTH = 2048;  // glyphs go in rows this wide
 std::atomic<std::uint64_t> nextFontId{1};
+
+// The file of a font that has `codepoint`, as fontconfig finds it (a sans-serif one first), or
+// empty.
+std::string fontFileWith(int codepoint) {
+    if (FcInit() == FcFalse) return {};
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (pattern == nullptr) return {};
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, static_cast<FcChar32>(codepoint));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    std::string path;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+            FcCharSetHasChar(has, static_cast<FcChar32>(codepoint)) == FcTrue &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            path = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return path;
+}
 }  // namespace
+
+// The font the glyphs come from, kept open to render characters as they are first asked for, and
+// the fallback fonts opened for characters it lacks (by file; null where a file would not open).
+struct Font::Source {
+    std::shared_ptr<const std::vector<unsigned char>> bytes;  // a font file read into memory
+    TTF_Font* ttf = nullptr;
+    int points = 0;
+    int ascent = 0;
+    std::map<std::string, TTF_Font*> fallbacks;
+    ~Source() {
+        for (auto& [file, font] : fallbacks)
+            if (font != nullptr) TTF_CloseFont(font);
+        if (ttf != nullptr) TTF_CloseFont(ttf);
+    }
+    // The font to render `codepoint` from, or null when no font has it.
+    TTF_Font* fontFor(int codepoint) {
+        if (TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(codepoint)) != 0) return ttf;
+        const std::string file = fontFileWith(codepoint);
+        if (file.empty()) return nullptr;
+        auto [slot, added] = fallbacks.try_emplace(file, nullptr);
+        if (added) slot->second = TTF_OpenFont(file.c_str(), points);
+        if (slot->second == nullptr ||
+            TTF_GlyphIsProvided32(slot->second, static_cast<Uint32>(codepoint)) == 0)
+            return nullptr;
+        return slot->second;
+    }
+};
 
 Font::~Font() {
     if (atlas_ != nullptr) SDL_FreeSurface(atlas_);
@@ -71,15 +129,100 @@ Font::~Font() {
 int Font::glyphIndex(int codepoint) const {
     if (codepoint >= 0 && codepoint < static_cast<int>(byCodepoint_.size())) {
         const int slot = byCodepoint_[static_cast<std::size_t>(codepoint)];
-        return slot > 0 ? slot - 1 : fallbackIndex_;
+        if (slot > 0) return slot - 1;
+    } else if (const auto found = beyond_.find(codepoint); found != beyond_.end()) {
+        return found->second;
     }
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (glyphs[i].codepoint == codepoint) return static_cast<int>(i);
-    }
-    return fallbackIndex_;
+    return addGlyph(codepoint);
 }
 
-std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int pixelSize) {
+int Font::addGlyph(int codepoint) const {
+    const int index = static_cast<int>(glyphs.size());
+    if (codepoint >= 0 && codepoint < static_cast<int>(byCodepoint_.size())) {
+        byCodepoint_[static_cast<std::size_t>(codepoint)] = index + 1;
+    } else {
+        beyond_[codepoint] = index;
+    }
+    Glyph glyph;
+    glyph.codepoint = codepoint;
+    glyph.recHeight = cellHeight_;
+    SDL_Surface* image = nullptr;
+    int rowsAbove = 0;
+    TTF_Font* from =
+        source_ != nullptr && codepoint >= FIRST_CODEPOINT ? source_->fontFor(codepoint) : nullptr;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (from != nullptr &&
+        TTF_GlyphMetrics32(from, static_cast<Uint32>(codepoint), &minx, &maxx, &miny, &maxy, &advance) == 0) {
+        const SDL_Color white{255, 255, 255, 255};
+        if (codepoint != ' ') image = TTF_RenderGlyph32_Blended(from, static_cast<Uint32>(codepoint), white);
+        // A fallback font's line is not this one's: its glyph is placed on this font's baseline.
+        const int ascent = from == source_->ttf ? source_->ascent : TTF_FontAscent(from);
+        rowsAbove = std::max(0, maxy - ascent) + (source_->ascent - ascent);
+        glyph.advanceX = advance;
+    } else {
+        // No font has it: an empty box as wide as a letter, where a '?' would hide the loss.
+        advance = glyphs.empty() ? baseSize / 2 : glyphs[static_cast<std::size_t>(glyphIndex('M'))].advanceX;
+        glyph.advanceX = advance;
+        image = SDL_CreateRGBSurfaceWithFormat(0, std::max(advance, 3), cellHeight_, 32,
+                                               SDL_PIXELFORMAT_ARGB8888);
+        if (image != nullptr) {
+            SDL_FillRect(image, nullptr, SDL_MapRGBA(image->format, 255, 255, 255, 0));
+            const Uint32 ink = SDL_MapRGBA(image->format, 255, 255, 255, 255);
+            const int top = inkAbove + cellHeight_ / 6;
+            const int bottom = std::min(cellHeight_ - 1, inkAbove + baseSize * 5 / 6);
+            const int right = std::max(advance, 3) - 2;
+            const SDL_Rect edges[] = {{1, top, right, 1},
+                                      {1, bottom, right, 1},
+                                      {1, top, 1, bottom - top + 1},
+                                      {right, top, 1, bottom - top + 1}};
+            for (const SDL_Rect& edge : edges) SDL_FillRect(image, &edge, ink);
+            rowsAbove = inkAbove;  // the box is drawn from the cell's top
+        }
+    }
+    glyph.recWidth = image != nullptr ? image->w : advance;
+    // A new row when the glyph does not fit in the last one; the atlas grows by that row.
+    if (atlasX_ + glyph.recWidth + 1 > ATLAS_WIDTH && atlasX_ > 0) {
+        atlasX_ = 0;
+        ++atlasRows_;
+    }
+    glyph.recX = atlasX_;
+    glyph.recY = (atlasRows_ - 1) * cellHeight_;
+    atlasX_ += glyph.recWidth + 1;
+    const int width = atlasRows_ > 1 ? ATLAS_WIDTH : std::max(atlasX_, 1);
+    const int height = atlasRows_ * cellHeight_;
+    if (atlas_ == nullptr || atlas_->w < width || atlas_->h < height) {
+        SDL_Surface* grown = SDL_CreateRGBSurfaceWithFormat(
+            0,
+            std::max(width,
+                     atlas_ != nullptr && atlasRows_ > 1 ? ATLAS_WIDTH : std::min(ATLAS_WIDTH, width * 2)),
+            height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (grown != nullptr) {
+            SDL_FillRect(grown, nullptr, SDL_MapRGBA(grown->format, 255, 255, 255, 0));
+            if (atlas_ != nullptr) {
+                SDL_SetSurfaceBlendMode(atlas_, SDL_BLENDMODE_NONE);
+                SDL_BlitSurface(atlas_, nullptr, grown, nullptr);
+                SDL_FreeSurface(atlas_);
+            }
+            atlas_ = grown;
+        }
+    }
+    if (image != nullptr && atlas_ != nullptr) {
+        SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
+        // Ink past the cell (a tall fallback glyph) is cut at the cell's edges.
+        SDL_Rect source{0, std::max(0, rowsAbove - inkAbove), image->w, 0};
+        const int targetTop = std::max(0, inkAbove - rowsAbove);
+        source.h = std::min(image->h - source.y, cellHeight_ - targetTop);
+        SDL_Rect target{glyph.recX, glyph.recY + targetTop, image->w, source.h};
+        if (source.h > 0) SDL_BlitSurface(image, &source, atlas_, &target);
+    }
+    if (image != nullptr) SDL_FreeSurface(image);
+    glyphs.push_back(glyph);
+    id_ = nextFontId++;
+    return index;
+}
+
+std::unique_ptr<Font> Font::fromMemory(std::shared_ptr<const std::vector<unsigned char>> owned,
+                                       const void* bytes, std::size_t size, int pixelSize) {
     // Choose the point size whose line (ascent + descent) is `pixelSize` pixels tall, so that a
     // glyph cell is as tall as the font's base size.
     TTF_Font* ttf = nullptr;
@@ -101,67 +244,31 @@ std::unique_ptr<Font> Font::fromMemory(const void* bytes, std::size_t size, int 
     auto font = std::unique_ptr<Font>(new Font());
     font->baseSize = pixelSize;
     font->pointSize = chosenPoints;
-    font->id_ = nextFontId++;
+    font->source_ = std::make_shared<Source>();
+    font->source_->bytes = std::move(owned);
+    font->source_->ttf = ttf;
+    font->source_->points = chosenPoints;
+    font->source_->ascent = TTF_FontAscent(ttf);
     // A glyph image from the font library is as tall as the font's line (ascent + descent) but
-    // grows where the glyph's ink reaches past it: rows are added below for a descender that
-    // passes the descent, and above (moving the baseline down) for an accent that passes the
-    // ascent. Each image goes into the atlas with its baseline on one common row, and the cell
-    // is as tall as all of them together, so every glyph's ink is drawn whole.
-    const int ascent = TTF_FontAscent(ttf);
-    const int lineHeight = std::max(TTF_FontHeight(ttf), 1);
-    struct Rendered {
-        SDL_Surface* image;
-        int rowsAbove;  // rows above the line's top
-    };
-    std::vector<Rendered> rendered;
-    int atlasWidth = 0;
+    // grows where the glyph's ink reaches past it: the cell is as tall as the line with the ink
+    // of the first characters (Latin, with its accents) above and below it, and every glyph goes
+    // in with its baseline on one common row.
+    const int ascent = font->source_->ascent;
     int inkAbove = 0;
-    int cellBottom = lineHeight;
-    const SDL_Color white{255, 255, 255, 255};
+    int cellBottom = std::max(TTF_FontHeight(ttf), 1);
     for (int cp = FIRST_CODEPOINT; cp < FIRST_CODEPOINT + GLYPH_COUNT; ++cp) {
-        if (TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(cp)) == 0) continue;
         int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-        if (TTF_GlyphMetrics32(ttf, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) != 0)
+        if (TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(cp)) == 0 ||
+            TTF_GlyphMetrics32(ttf, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) != 0)
             continue;
-        SDL_Surface* image = nullptr;
-        if (cp != ' ') image = TTF_RenderGlyph32_Blended(ttf, static_cast<Uint32>(cp), white);
-        const int rowsAbove = std::max(0, maxy - ascent);
-        if (image != nullptr) {
-            inkAbove = std::max(inkAbove, rowsAbove);
-            cellBottom = std::max(cellBottom, image->h - rowsAbove);
-        }
-        Glyph glyph;
-        glyph.codepoint = cp;
-        glyph.advanceX = advance;
-        glyph.recWidth = image != nullptr ? image->w : advance;
-        glyph.recX = atlasWidth;
-        atlasWidth += glyph.recWidth + 1;
-        font->glyphs.push_back(glyph);
-        rendered.push_back({image, rowsAbove});
+        inkAbove = std::max(inkAbove, maxy - ascent);
+        cellBottom = std::max(cellBottom, ascent - miny + 1);
     }
-    TTF_CloseFont(ttf);
-
-    const int cellHeight = inkAbove + cellBottom;
     font->inkAbove = inkAbove;
-    for (auto& glyph : font->glyphs) glyph.recHeight = cellHeight;
-    font->atlas_ =
-        SDL_CreateRGBSurfaceWithFormat(0, std::max(atlasWidth, 1), cellHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(font->atlas_, nullptr, SDL_MapRGBA(font->atlas_->format, 255, 255, 255, 0));
-    for (std::size_t i = 0; i < font->glyphs.size(); ++i) {
-        SDL_Surface* image = rendered[i].image;
-        if (image == nullptr) continue;
-        SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
-        SDL_Rect target{font->glyphs[i].recX, inkAbove - rendered[i].rowsAbove, image->w, image->h};
-        SDL_BlitSurface(image, nullptr, font->atlas_, &target);
-        SDL_FreeSurface(image);
-    }
-    font->byCodepoint_.fill(0);
-    for (std::size_t i = 0; i < font->glyphs.size(); ++i) {
-        const int cp = font->glyphs[i].codepoint;
-        if (cp < static_cast<int>(font->byCodepoint_.size()))
-            font->byCodepoint_[static_cast<std::size_t>(cp)] = static_cast<int>(i) + 1;
-        if (cp == '?') font->fallbackIndex_ = static_cast<int>(i);
-    }
+    font->cellHeight_ = inkAbove + cellBottom;
+    font->id_ = nextFontId++;
+    for (int cp = FIRST_CODEPOINT; cp < FIRST_CODEPOINT + GLYPH_COUNT; ++cp)
+        if (TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(cp)) != 0) font->glyphIndex(cp);
     return font;
 }
 
@@ -173,17 +280,41 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& path, int size) {
         SDL_RWclose(rw);
         return nullptr;
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    const std::size_t got = SDL_RWread(rw, bytes.data(), 1, bytes.size());
+    auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(length));
+    const std::size_t got = SDL_RWread(rw, bytes->data(), 1, bytes->size());
     SDL_RWclose(rw);
-    if (got != bytes.size()) return nullptr;
-    auto font = fromMemory(bytes.data(), bytes.size(), size);
+    if (got != bytes->size()) return nullptr;
+    const void* data = bytes->data();
+    const std::size_t count = bytes->size();
+    auto font = fromMemory(std::move(bytes), data, count, size);
     if (font == nullptr || font->glyphs.empty()) return nullptr;
     return font;
 }
 
+std::unique_ptr<Font> Font::loadSystem(const char* family, int size) {
+    if (FcInit() == FcFalse) return nullptr;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (pattern == nullptr) return nullptr;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    std::string path;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* file = nullptr;
+        FcChar8* matched = nullptr;
+        // Only the family asked for: fontconfig would otherwise offer its nearest other font.
+        if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch &&
+            std::string_view(reinterpret_cast<const char*>(matched)) == family &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            path = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path.empty() ? nullptr : load(path, size);
+}
+
 std::unique_ptr<Font> Font::loadBuiltIn(int size) {
-    return fromMemory(brackenmoor_builtin_font,
+    return fromMemory(nullptr, brackenmoor_builtin_font,
                       static_cast<std::size_t>(brackenmoor_builtin_font_end - brackenmoor_builtin_font),
                       size);
 }
@@ -351,6 +482,13 @@ bool Window::open(const WindowPlacement& placement, int minWidth, int minHeight,
         return false;
     }
     SDL_SetWindowMinimumSize(window_, minWidth, minHeight);
+    // The game's icon, for the title bar, the task bar and the window switcher.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(WINDOW_ICON_PIXELS), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+            WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
@@ -399,6 +537,8 @@ bool Window::viewKey(const SDL_KeyboardEvent& key, FrameEvents& events) {
         case SDLK_F11:
             if (key.repeat == 0) events.toggleFullScreen = true;
             return true;
+        case SDLK_F2:
+            return key.repeat == 0 && view(ViewKey::THEME);
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             if (!alt) return false;

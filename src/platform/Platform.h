@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "util/Color.h"
@@ -37,12 +38,15 @@ struct Glyph {
     int recX = 0, recY = 0, recWidth = 0, recHeight = 0;  // the glyph's cell in the atlas
 };
 
-// A font rendered once, at load time, into an atlas of white glyphs with alpha.
+// A font rendered into an atlas of white glyphs with alpha: codepoints 32 to 281 at load time,
+// any other character the first time it is asked for. A character the font lacks comes from a
+// fallback font that has it (found through fontconfig), else it is drawn as an empty box.
 class Font {
    public:
-    // Loads a TrueType file at `size` pixels with glyphs for codepoints 32 to 281 and '?' as the
-    // fallback glyph. Returns null when the file is missing or unreadable.
+    // Loads a TrueType file at `size` pixels. Returns null when the file is missing or unreadable.
     static std::unique_ptr<Font> load(const std::filesystem::path& path, int size);
+    // The system's font of that family (fontconfig), at `size` pixels, or null when it has none.
+    static std::unique_ptr<Font> loadSystem(const char* family, int size);
     // The font compiled into the program (DejaVu Sans Mono), for when the font file is missing.
     static std::unique_ptr<Font> loadBuiltIn(int size);
     Font() = default;
@@ -55,18 +59,29 @@ class Font {
     // Rows of the glyph cells above the line's top (ink of accents above the font's ascent); a
     // cell also reaches below the line far enough for every descender.
     int inkAbove = 0;
-    std::vector<Glyph> glyphs;
-    // Index of the glyph for `codepoint`, or of '?' when the font has none.
+    // The glyphs rendered so far (more are added as characters are asked for).
+    mutable std::vector<Glyph> glyphs;
+    // Index of the glyph for `codepoint`, rendered now when it is first asked for (from the font,
+    // else from a fallback font, else an empty box).
     int glyphIndex(int codepoint) const;
     SDL_Surface* atlas() const { return atlas_; }
+    // Changes whenever the atlas changes (a glyph was added): a drawing's copy of it is stale.
     std::uint64_t id() const { return id_; }
 
    private:
-    static std::unique_ptr<Font> fromMemory(const void* bytes, std::size_t size, int pixelSize);
-    SDL_Surface* atlas_ = nullptr;
-    int fallbackIndex_ = 0;
-    std::array<int, 512> byCodepoint_{};  // codepoint -> glyph index + 1, for codepoints below 512
-    std::uint64_t id_ = 0;
+    struct Source;  // the font files the glyphs are rendered from
+    static std::unique_ptr<Font> fromMemory(std::shared_ptr<const std::vector<unsigned char>> owned,
+                                            const void* bytes, std::size_t size, int pixelSize);
+    // Renders `codepoint` into the atlas and returns its index.
+    int addGlyph(int codepoint) const;
+    mutable SDL_Surface* atlas_ = nullptr;
+    mutable int atlasX_ = 0;  // where the next glyph goes in the atlas's last row
+    mutable int atlasRows_ = 1;
+    int cellHeight_ = 0;
+    std::shared_ptr<Source> source_;
+    mutable std::array<int, 512> byCodepoint_{};   // codepoint -> glyph index + 1, below 512
+    mutable std::unordered_map<int, int> beyond_;  // the same for codepoints from 512
+    mutable std::uint64_t id_ = 0;
 };
 
 // Drawing onto an SDL renderer: filled rectangles, glyphs from a font atlas, scissor clipping.
@@ -124,6 +139,7 @@ enum class ViewKey {
     TEXT_LARGER,   // Ctrl+= or Ctrl++
     TEXT_SMALLER,  // Ctrl+-
     TEXT_DEFAULT,  // Ctrl+0
+    THEME,         // F2: the light or the dark theme
 };
 
 // A key the game reacts to; typed text is one kind. A frame's keys keep the order they came in.

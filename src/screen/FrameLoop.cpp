@@ -130,6 +130,8 @@ void changeTextSize(Screen& screen, const FrameInput& input) {
     const int size = static_cast<int>(std::lround(screen.fontSize));
     int wanted = size;
     for (const platform::ViewKey key : input.viewKeys) {
+        if (key == platform::ViewKey::THEME)
+            screen.palette.theme = screen.palette.theme == &DARK_THEME ? &LIGHT_THEME : &DARK_THEME;
         if (key == platform::ViewKey::TEXT_LARGER) wanted = stepTextSize(wanted, 1);
         if (key == platform::ViewKey::TEXT_SMALLER) wanted = stepTextSize(wanted, -1);
         if (key == platform::ViewKey::TEXT_DEFAULT) wanted = static_cast<int>(FONT_SIZE);
@@ -319,8 +321,10 @@ float Screen::textLeft() const {
 }
 
 float Screen::textWidth() const {
-    // The content is always taller than the panel, so the panel always has its scroll bar.
-    return panelRec.width - 2 * platform::SCROLL_PANEL_BORDER - platform::SCROLL_BAR_WIDTH - 4;
+    // The content is always taller than the panel, so the panel always has its scroll bar: the
+    // text starts textPos.x in and ends 4 pixels before the bar, never under it.
+    return panelRec.width - 2 * platform::SCROLL_PANEL_BORDER - platform::SCROLL_BAR_WIDTH -
+           static_cast<float>(static_cast<int>(textPos.x)) - 4;
 }
 
 float Screen::bottomScroll() const {
@@ -393,8 +397,38 @@ void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
     dropStaleSelection(game, screen.selection);
 }
 
+void applyTheme(const Palette& palette) {
+    using namespace platform;
+    const Theme& theme = *palette.theme;
+    // The box's text and caret, and the scroll bar's thumb while dragged, in the box's colour made
+    // readable; the scroll bar's thumb at rest, and on hover.
+    const Color typed = palette.exactColours ? theme.boxText : readableOn(theme.boxText, theme.boxBackground);
+    const Color hover =
+        palette.exactColours ? Color{108, 155, 188, 255} : readableOn({108, 155, 188, 255}, theme.panel, 3);
+    const Color thumb =
+        palette.exactColours && palette.theme == &LIGHT_THEME ? Color{181, 193, 194, 255} : theme.scrollBar;
+    const std::pair<int, Color> style[] = {
+        {BACKGROUND_COLOR, theme.panel},
+        {BORDER_COLOR_NORMAL, theme.panel},
+        {BASE_COLOR_NORMAL, theme.panel},
+        {TEXT_COLOR_NORMAL, {104, 104, 104, 255}},
+        {BORDER_COLOR_FOCUSED, {0, 0, 0, 0}},
+        {BASE_COLOR_FOCUSED, theme.panel},
+        {TEXT_COLOR_FOCUSED, hover},
+        {BORDER_COLOR_PRESSED, {0, 0, 0, 0}},
+        {BASE_COLOR_PRESSED, theme.boxBackground},
+        {TEXT_COLOR_PRESSED, typed},
+        {BORDER_COLOR_DISABLED, thumb},
+        {BASE_COLOR_DISABLED, theme.scrollTrack},
+        {TEXT_COLOR_DISABLED, {174, 183, 184, 255}},
+    };
+    for (const auto& [property, colour] : style) setGuiStyle(GUI_DEFAULT, property, packColor(colour));
+}
+
 void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas) {
-    canvas.clear(RAYWHITE);
+    const Theme& theme = *screen.palette.theme;
+    canvas.clear(theme.window);
+    applyTheme(screen.palette);
     const Rectangle view =
         platform::drawScrollPanel(canvas, screen.panelRec, screen.panelContentRec, screen.panelScroll,
                                   screen.mouse, screen.scrollPanelState);
@@ -404,7 +438,8 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
                           screen.inputView);
     } else {
         canvas.drawText(*screen.font, "Press SPACE to continue",
-                        {screen.textInputRec.x, screen.textInputRec.y}, screen.fontSize, 1, GREEN);
+                        {screen.textInputRec.x, screen.textInputRec.y}, screen.fontSize, 1,
+                        screen.palette.shown(GREEN));
     }
 
     // Text is clipped to the view less its top margin: a line that rests at the top of the view
@@ -423,7 +458,7 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
         const ByteRange selected = selectedBytes(screen.selection, number, entry.text.size());
         if (selected.from < selected.to) {
             drawTextNextLineSelected(pen, entry, entryRect(screen, top), offsets, shown, selected.from,
-                                     selected.to, SELECTION_BACKGROUND);
+                                     selected.to, theme.selection);
         } else {
             drawTextNextLineSubStr(pen, entry, entryRect(screen, top), offsets, 0, shown);
         }

@@ -64,6 +64,9 @@ inline constexpr int REFUSED_FLASH_FRAMES = 15;
 
 // What the window shows beside the game: the story panel and its scroll, the input box, the
 // kept layouts of the logs, the font.
+// Styles the panel, its scroll bar and the input box in the palette's theme.
+void applyTheme(const Palette& palette);
+
 struct Screen {
     const platform::Font* font = nullptr;  // without a font nothing is laid out
     float fontSize = FONT_SIZE;
@@ -90,6 +93,7 @@ struct Screen {
     platform::TextBoxView inputView;
     int refusedFrames = 0;
     PanelSelection selection;
+    Palette palette;  // the theme (F2 switches) and the colour rule
 
     // Whether finished entries keep their layout between frames (the default). Without, every
     // frame lays out and draws every entry afresh; tests compare the two.
@@ -113,7 +117,7 @@ struct Screen {
     int shownTo = 0;                // how far down the view has shown the text
     int followFrom = 0;             // the first line of the newest text: following never passes it
 
-    TextPen pen(platform::Canvas* canvas = nullptr) const { return {font, canvas, fontSize}; }
+    TextPen pen(platform::Canvas* canvas = nullptr) const { return {font, canvas, fontSize, &palette}; }
     float lineHeight() const;
     // The top of the text (the history's first line) on the canvas, its left edge and the width
     // it is laid out at.

@@ -16,6 +16,7 @@ struct GlyphColouring {
     const TextEffectData* colourEffect = nullptr;  // dynamic strings only
     int positionOffset = 0;                        // byte offset of the drawn text in the whole string
     bool selectionColoursGlyph = false;            // plain text: selected glyphs take selectTint
+    const Palette* palette = nullptr;              // how the story's colours are shown; as written without
 };
 
 Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const platform::Font& font,
@@ -106,8 +107,9 @@ Vector2 layOutAndDraw(platform::Canvas* textCanvas, std::string_view text, const
                             colour = {static_cast<std::uint8_t>(value >> 16),
                                       static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value),
                                       255};
+                            if (colouring.palette != nullptr) colour = colouring.palette->shown(colour);
                         } else {
-                            colour = BLACK;
+                            colour = tint;
                         }
                     }
                     textCanvas->drawGlyph(font, index, {rec.x + textOffsetX, rec.y + textOffsetY}, fontSize,
@@ -208,11 +210,25 @@ float lineHeightOf(const platform::Font& font, float fontSize) {
            (fontSize / static_cast<float>(font.baseSize));
 }
 
+namespace {
+
+// An entry drawn with the pen: in its theme's text colour, the story's colours as the pen's
+// palette shows them.
+Vector2 drawWithPen(const TextPen& pen, const DynamicString& text, Rectangle rec, int selectStart,
+                    int selectLength, Color selectBackTint, int startIndex, int endIndexExclusive) {
+    DrawnPart part = drawnPart(text, startIndex, endIndexExclusive);
+    if (part.empty) return {0, 0};
+    part.colouring.palette = pen.palette;
+    const Color tint = pen.palette != nullptr ? pen.palette->theme->text : BLACK;
+    return layOutAndDraw(pen.canvas, part.text, *pen.font, rec, pen.fontSize, 1.0f, true, tint, selectStart,
+                         selectLength, WHITE, selectBackTint, part.colouring);
+}
+
+}  // namespace
+
 void drawTextNextLineSubStr(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
                             Vector2& textOffsetsToUpdate, int startIndex, int endIndexExclusive) {
-    textOffsetsToUpdate =
-        DrawDynamicStringBoxedSelectable(pen.canvas, textToDraw, *pen.font, drawRect, pen.fontSize, 1.0f,
-                                         true, BLACK, 0, 0, WHITE, WHITE, startIndex, endIndexExclusive);
+    textOffsetsToUpdate = drawWithPen(pen, textToDraw, drawRect, 0, 0, WHITE, startIndex, endIndexExclusive);
 }
 
 void drawTextNextLine(const TextPen& pen, const DynamicString& textToDraw, Rectangle drawRect,
@@ -228,9 +244,8 @@ void drawTextNextLineSelected(const TextPen& pen, const DynamicString& textToDra
     const std::string_view text(textToDraw.text);
     const int first = characterCount(text, selectedFrom);
     const int length = characterCount(text, selectedTo) - first;
-    textOffsetsToUpdate = DrawDynamicStringBoxedSelectable(pen.canvas, textToDraw, *pen.font, drawRect,
-                                                           pen.fontSize, 1.0f, true, BLACK, first, length,
-                                                           WHITE, selectionColour, 0, endIndexExclusive);
+    textOffsetsToUpdate =
+        drawWithPen(pen, textToDraw, drawRect, first, length, selectionColour, 0, endIndexExclusive);
 }
 
 std::vector<PlacedGlyph> layOutGlyphs(const TextPen& pen, const DynamicString& text, float width,

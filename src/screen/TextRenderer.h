@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "util/DynamicString.h"
+#include "util/Palette.h"
 
 // The size log entries are drawn at.
 inline constexpr float FONT_SIZE = 15.0f;
@@ -15,6 +16,7 @@ struct TextPen {
     const platform::Font* font = nullptr;
     platform::Canvas* canvas = nullptr;
     float fontSize = FONT_SIZE;
+    const Palette* palette = nullptr;  // the theme and colour rule; black text, colours as written without
 };
 
 // The distance between lines of text drawn with `font` at `fontSize`: one and a half times the

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "util/Palette.h"
+
 namespace {
 
 struct Rgb {
@@ -113,4 +115,20 @@ std::string foregroundCode(std::uint32_t rgb, ColourDepth depth) {
     }
     return "\x1b[38;2;" + std::to_string(colour.r) + ";" + std::to_string(colour.g) + ";" +
            std::to_string(colour.b) + "m";
+}
+
+std::uint32_t readableInTerminal(std::uint32_t rgb, const char* colorfgbg) {
+    const Color colour{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                       static_cast<std::uint8_t>(rgb), 255};
+    // COLORFGBG ends with the background's number among the 16 basic colours: 7 and 15 are light
+    // (white, bright white), the others dark.
+    std::string_view value = colorfgbg != nullptr ? colorfgbg : "";
+    const auto semicolon = value.rfind(';');
+    if (semicolon != std::string_view::npos) {
+        const std::string_view background = value.substr(semicolon + 1);
+        if (background == "7" || background == "15") return rgbOf(readableOn(colour, WHITE));
+        if (!background.empty() && background.find_first_not_of("0123456789") == std::string_view::npos)
+            return rgbOf(readableOn(colour, BLACK));
+    }
+    return rgbOf(readableOnAnyBackground(colour));
 }

@@ -22,5 +22,9 @@ const char* colourDepthName(ColourDepth depth);
 // has (the xterm palette); empty for NONE.
 std::string foregroundCode(std::uint32_t rgb, ColourDepth depth);
 
+// 0xRRGGBB `rgb` made readable on the terminal's own background: against the background
+// COLORFGBG names (`colorfgbg`, "FG;BG", null when unset), else against black and white alike.
+std::uint32_t readableInTerminal(std::uint32_t rgb, const char* colorfgbg);
+
 // The code that sets the colours back to the terminal's own.
 inline constexpr const char* COLOUR_RESET = "\x1b[0m";

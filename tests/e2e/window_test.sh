@@ -73,11 +73,11 @@ ink_bottom() {
   echo $((top + height))
 }
 
-prompt=(10 550 220 16 'rgb(0,228,48)')  # "Press SPACE to continue", bottom left
+prompt=(10 550 220 16 'rgb(0,138,29)')  # "Press SPACE to continue", bottom left
 # The input box (its left edge at x 10) draws the typed text from 4 px in and a 2 px cursor 1 px
 # after the text, both in the typed text's colour: the cursor's right edge shows how much the box
 # holds, spaces included. With nothing typed it is at x 10 + 4 + 1 + 1.
-typed_colour='rgb(54,139,175)'
+typed_colour='rgb(49,126,159)'  # the box's blue, made readable on white
 cursor_home=16
 # Takes the screenshot NAME and sets `cursor` to the x of the rightmost typed-colour pixel in the
 # box (-1 when there is none).
@@ -161,9 +161,9 @@ shot looked
 
 enter help
 wait_for "help was not handled" logged 'Processing player command with ID: HELP'
-wait_for "help's red command names are not shown" shows help 20 20 760 510 'rgb(230,41,55)' -gt 20
+wait_for "help's red command names are not shown" shows help 20 20 760 510 'rgb(227,41,54)' -gt 20
 # Help is taller than the panel: it opens at its start, the echo ">help" on the view's first line.
-wait_for "after help the echo >help is not at the top" shows help 30 30 200 22 'rgb(0,228,48)' -gt 10
+wait_for "after help the echo >help is not at the top" shows help 30 30 200 22 'rgb(0,138,29)' -gt 10
 
 # The wheel stops at the last line: turned far down, the last line sits at the bottom of the
 # panel (ink in its band from 488 to 510, none in the margin under it), and more turns keep it
@@ -182,7 +182,7 @@ wait_for "Page Up did not move the view" paged paged_up
 # the last two lines.
 enter look
 wait_for "the reply to look below the view did not come into view" shows reply_in_view 30 466 200 22 \
-  'rgb(0,228,48)' -gt 10
+  'rgb(0,138,29)' -gt 10
 
 enter i
 wait_for "inventory" logged 'Got player inventory string a) Lamp b) Iron key '
@@ -254,9 +254,9 @@ wait_for "the save file" grep -q '"FREE": true' "$work/assets/save.json"
 narrate ended
 
 # A resizable window: made 560 x 420, the text is laid out again at the new width (the panel's
-# 520 less its frame, scroll bar and margin) and the box, with its cursor, moves to the bottom.
+# 520 less its frame, scroll bar and margins) and the box, with its cursor, moves to the bottom.
 xdotool windowsize "$window" 560 420
-wait_for "the text was not laid out at the new width" logged 'The text is laid out at width 502 and size 15'
+wait_for "the text was not laid out at the new width" logged 'The text is laid out at width 492 and size 15'
 wait_for "the box did not follow the window" shows resized 10 370 100 30 "$typed_colour" -gt 5
 # Ctrl+= makes the text larger: the box's cursor, as tall as the text plus 4 pixels, grows from
 # 19 rows to 21.
@@ -264,7 +264,7 @@ cursor_height() { shot "$1" && read -r _ height _ _ <<< "$(bounds "$1" 0 300 560
 wait_for "the cursor is not 19 rows tall at size 15" cursor_height unzoomed -eq 19
 xdotool key ctrl+equal
 wait_for "Ctrl+= did not make the text larger" cursor_height zoomed -eq 21
-wait_for "Ctrl+= did not lay the text out again" logged 'The text is laid out at width 502 and size 17'
+wait_for "Ctrl+= did not lay the text out again" logged 'The text is laid out at width 492 and size 17'
 
 # moved_up BEFORE AFTER: the text in the panel of screenshot BEFORE (the 560 x 420 window's: 480
 # x 325 from its top left corner) stands unchanged in AFTER, moved up to make room for the lines

@@ -14,7 +14,7 @@ import tempfile
 import fastjsonschema
 
 binary, schema_path, fixtures = sys.argv[1:4]
-stories = [os.path.join(fixtures, n) for n in ("minimal.json", "story.json", "fight.json", "replies.json")] + sys.argv[4:]
+stories = [os.path.join(fixtures, n) for n in ("minimal.json", "story.json", "fight.json", "replies.json", "words.json")] + sys.argv[4:]
 validate = fastjsonschema.compile(json.load(open(schema_path)))
 failures = 0
 
@@ -66,6 +66,13 @@ broken = [
     ("choice without action_text", "remove", L + [1, "force_branching_choices", 0, "action_text"], None),
     ("npc dialogue not strings", "replace", ["npcs", "npcArray", 0, "dialogue"], [1, 2]),
     ("monster exp not a number", "replace", ["monsters", "monsterArray", 0, "exp"], "lots"),
+    ("sentence with an unknown placeholder", "replace", ["messages_monsterAppears"], "A {monstr} appears."),
+    ("typed word where the sentence has none", "replace", ["messages_itemUsed"], "{} used."),
+    ("sentence not text", "replace", ["messages_gameOver"], 5),
+    ("empty sentence list", "replace", ["messages_exits"], []),
+    ("sentence list with a number", "replace", ["messages_exits"], ["Paths lead {directions}.", 3]),
+    ("item nouns not a list", "replace", ["items", "itemsArray", 0, "nouns"], "bar"),
+    ("item verb not a string", "replace", ["items", "itemsArray", 0, "verbs"], [4]),
 ]
 minimal = json.load(open(os.path.join(fixtures, "minimal.json")))
 for name, op, path, value in broken:

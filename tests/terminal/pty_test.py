@@ -227,7 +227,11 @@ def main():
         env = dict(base_env, COLUMNS="50", COLORTERM="truecolor")
         game = Session(work, ["--terminal"], 100, env)
         prompt = game.expect("> ")
-        check("colours are on by default at a terminal (a green prompt)", "\x1b[38;2;0;228;48m>\x1b[0m " in game.raw)
+        # The prompt's green is darkened or lightened to read on any background (the terminal's is
+        # not known): its code names a green.
+        green = re.search(r"\x1b\[38;2;(\d+);(\d+);(\d+)m>\x1b\[0m ", game.raw)
+        check("colours are on by default at a terminal (a green prompt)",
+              green is not None and int(green[2]) > max(int(green[1]), int(green[3])), repr(game.raw[-200:]))
         after = game.command(UP + "\r", look.split()[-1], prompt)
         rows = rows_between(game.output, prompt, after)
         check("Up recalls a command of the earlier session", reply_rows_fit(rows, look, 50), "\n".join(rows))

@@ -42,6 +42,29 @@ python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); [d.pop(k) for k in 
 "$binary" --script "$here/replies.commands" --seed 3 > actual.txt 2> log.txt
 compare "without the optional replies" "$here/replies_without_keys.expected" actual.txt
 
+# Items by name and by the verbs the story gives them, and the engine's sentences in the story's
+# words: two items answering "lamp" are asked about, x where the story's LOOK has it still looks
+# at the place for a word naming nothing carried, an item's verb gives way to the location's own
+# command of the same word (unlock at the gate), and full stops and quotes are left aside. The
+# same story without the keys: the engine's own sentences, and the verbs are rebuffed as before.
+setup words.json
+"$binary" --script "$here/words.commands" --seed 1 > actual.txt 2> log.txt
+compare "items by name, item verbs, the story's sentences" "$here/words.expected" actual.txt
+python3 - "$fixtures/words.json" <<'PY'
+import json, sys
+story = json.load(open(sys.argv[1]))
+stock = {"messages_nothingToLookAt", "messages_nothingToThinkAbout", "messages_noOneToTalkTo",
+         "messages_noExit", "messages_noSuchItem", "messages_chooseAnOption"}
+for key in [k for k in story if k.startswith("messages_") and k not in stock]:
+    del story[key]
+for item in story["items"]["itemsArray"]:
+    item.pop("nouns", None)
+    item.pop("verbs", None)
+json.dump(story, open("assets/raw.json", "w"))
+PY
+"$binary" --script "$here/words.commands" --seed 1 > actual.txt 2> log.txt
+compare "the same story without nouns, verbs and sentences" "$here/words_without_keys.expected" actual.txt
+
 # Past z the inventory's letters go on with two: aa, ab.
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["initialInventoryLoadout"]=[{"id": "LAMP", "count": 27}, {"id": "MAP", "count": 1}]; json.dump(d, open("assets/raw.json","w"))' "$fixtures/replies.json"
 printf 'i\ni ab\ni ac\ni {\n' | "$binary" --script - > actual.txt 2> log.txt

@@ -2,10 +2,11 @@
 """Writes the generated walkthroughs of the shipped story. Routes come from the story's own exits,
 and the letters typed at a forced choice from the options the story offers at that moment.
 
-  every_command  visits every location, tries every command in each, backs away from the beacon
-                 once, then reaches all three endings and wakes in the hollow after the first
+  every_command  visits every location, tries every command in each, backs away from every forced
+                 choice once, then reaches all three endings and wakes in the hollow after the first
   unprepared     goes only where it must to pass the locked ways, arrives at every forced choice
-                 with nothing else done, and takes the one option that asks for nothing
+                 with nothing else done, takes the one option that asks for nothing, then comes
+                 back and tries the other option offered, which ends nothing yet
 
 usage: make_routes.py assets/raw.json every_command > every_command.commands
        make_routes.py assets/raw.json unprepared > unprepared.commands"""
@@ -35,8 +36,9 @@ class Play:
         for line in lines:
             self.lines.append(line)
             word, _, arg = line.partition(" ")
-            if word in ("look", "think", "talk", "recall", "i", "inventory", "x"):
-                command = {"i": "INVENTORY", "inventory": "INVENTORY", "x": "LOOK"}.get(word, word.upper())
+            if word in ("look", "think", "talk", "recall", "i", "inventory", "x", "read", "watch"):
+                command = {"i": "INVENTORY", "inventory": "INVENTORY", "x": "LOOK", "read": "LOOK",
+                           "watch": "LOOK"}.get(word, word.upper())
                 entry = next((e for e in places[self.here].get("location-specific-commands") or [] if e["id"] == command), None)
                 if entry and "setGlobalFlag" in entry and not (command == "INVENTORY" and len(arg) > 1):
                     self.flags[entry["setGlobalFlag"]["flagID"]] = entry["setGlobalFlag"]["valueToSet"]
@@ -117,20 +119,21 @@ def every_command():
     play = Play()
     play.type(*EVERY)
     plan = ["CAVE_MOUTH", "SHEEPFOLD", "BECK", "STEPPING_STONES", "BRACKEN_PATH", "CROSSROADS", "CHAPEL_RUIN",
-            "GRAVEYARD", "PEAT_CUTTINGS", "MIRE_EDGE", "HIGH_MOOR", "TOR_FOOT", "TOR_STAIR"]
+            "GRAVEYARD", "PEAT_CUTTINGS", "MIRE_EDGE", "HIGH_MOOR", "TOR_FOOT", "TOR_STAIR", "BEACON_TOP"]
     for goal in plan:
         play.walk(goal, ENDINGS | CHOICES)
         if goal == "SHEEPFOLD":
             play.type("talk")  # the lantern comes on the second talk; it stays unlit
         if goal == "PEAT_CUTTINGS":
             play.type("talk", "talk")  # the key comes on the third talk
-    # Up to the beacon and back down once, then one climb per ending; the hollow after the first
-    # ending is a place of its own, tried with every command.
-    play.walk("BEACON_TOP", ENDINGS)
-    play.choose(way_back("BEACON_TOP"))
-    play.type(*EVERY)
-    for option in ["FOLLOW_LIGHTS", "LIGHT_WITH_FLINT", "OLD_ROAD"]:
-        play.walk("BEACON_TOP", ENDINGS)
+    # Into every forced choice and back out once, then each ending where it happens; the hollow
+    # after the first ending is a place of its own, tried with every command.
+    for place in sorted(CHOICES):
+        play.walk(place, ENDINGS)
+        play.choose(way_back(place))
+        play.type(*EVERY)
+    for place, option in [("MIRE", "FOLLOW_LIGHTS"), ("BEACON", "LIGHT_WITH_FLINT"), ("SCREE_HEAD", "OLD_ROAD")]:
+        play.walk(place, ENDINGS)
         play.choose(option)
         play.type(*EVERY)
         if "HOLLOW_AGAIN" not in play.visited:
@@ -150,7 +153,9 @@ def unprepared():
                 play.type(*["talk"] * (times - play.talks.get(npc, 0)))
         play.walk(place, ENDINGS, every=False)
         play.choose(way_back(place))
-        play.type("look", "think")  # the game goes on where the way back leads
+        play.walk(place, ENDINGS, every=False)
+        play.choose(next(o for o in play.offered() if o != way_back(place)))
+        play.type("look", "think")  # the game goes on where the other option leads
     return play.lines
 
 

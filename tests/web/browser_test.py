@@ -140,7 +140,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 # The record the browser holds before the walkthrough, and what it must hold after it.
 EARLIER_RECORD = {"DAWN": True, "KEEPER": False, "MIRE": False}
 RECORD_AFTER = {"DAWN": True, "KEEPER": False, "MIRE": True}
-GAME_OVER_LINE = "Game over. You have reached 2 out of 3 possible endings. Try and get all of them!"
+GAME_OVER_LINE = "The night is over. You have found 2 of the moor's 3 endings."
 
 # Read through a stand-in while the page is still loading.
 STATE = "(document.getElementById('game') || {dataset: {}}).dataset.state"
@@ -196,7 +196,7 @@ def check(browser, checks, commands):
     problems = []
     shown = browser.eval(PARAGRAPHS)
     # The walkthrough's own game-over line counts a first ending; this browser had one already.
-    checks = [c for c in checks if not c.startswith("+ Game over")] + [f"+ {GAME_OVER_LINE}"]
+    checks = [c for c in checks if not c.startswith("+ The night is over.")] + [f"+ {GAME_OVER_LINE}"]
     for line in checks:
         kind, text = line[0], line[2:]
         if kind == "+" and text not in shown:
@@ -332,9 +332,10 @@ def native(binary, story_file, lines, seed, screen):
         shutil.rmtree(work, ignore_errors=True)
 
 
-# Help's line on leaving names each front end's own keys: it is the one line that differs.
+# Help's lines on leaving and on the window's theme key name each front end's own keys: they are
+# the lines that differ.
 def without_leaving(lines):
-    return [line for line in lines if not line.startswith("To leave,")]
+    return [line for line in lines if not line.startswith(("To leave,", "F2 "))]
 
 
 def same_as_native(browser, base, binary, fixtures, agree_screen):

@@ -1,10 +1,9 @@
 // The entity registry: handles for the player, items, NPCs and monsters, and their components.
 // Entities are never destroyed and handles are never reused, so a handle stays valid for the
 // game. A small registry of our own, with the three operations the game needs (create, emplace,
-// get); a game owns one, and copying it is not allowed (components live behind shared pools).
+// get); a game owns one. A copy holds copies of every component (a kept state of the game).
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +23,12 @@ inline constexpr Entity NO_ENTITY = static_cast<Entity>(0xFFFFFFFFu);
 class Registry {
    public:
     Registry() = default;
-    Registry(const Registry&) = delete;
+    Registry(const Registry& other) : nextId_(other.nextId_) {
+        for (const auto& [type, pool] : other.pools_) pools_.emplace(type, pool->clone());
+    }
     Registry& operator=(const Registry&) = delete;
+    Registry(Registry&&) = default;
+    Registry& operator=(Registry&&) = default;
 
     Entity create() { return static_cast<Entity>(nextId_++); }
 
@@ -59,7 +62,7 @@ class Registry {
     const Component& get(Entity e) const {
         const auto slot = pools_.find(std::type_index(typeid(Component)));
         if (slot != pools_.end()) {
-            const auto& pool = *std::any_cast<const std::shared_ptr<Pool<Component>>&>(slot->second);
+            const auto& pool = static_cast<const PoolOf<Component>&>(*slot->second).items;
             if (auto it = pool.find(e); it != pool.end()) return *it->second;
         }
         fail("get", e, typeid(Component).name(), "has no");
@@ -78,11 +81,27 @@ class Registry {
     template <typename Component>
     using Pool = std::unordered_map<Entity, std::unique_ptr<Component>>;
 
+    // The pools of every component type, each able to copy itself with its components.
+    struct PoolBase {
+        virtual ~PoolBase() = default;
+        virtual std::unique_ptr<PoolBase> clone() const = 0;
+    };
+    template <typename Component>
+    struct PoolOf final : PoolBase {
+        Pool<Component> items;
+        std::unique_ptr<PoolBase> clone() const override {
+            auto copy = std::make_unique<PoolOf>();
+            for (const auto& [e, component] : items)
+                copy->items.emplace(e, std::make_unique<Component>(*component));
+            return copy;
+        }
+    };
+
     template <typename Component>
     Pool<Component>& poolFor() {
         auto& slot = pools_[std::type_index(typeid(Component))];
-        if (!slot.has_value()) slot = std::make_shared<Pool<Component>>();
-        return *std::any_cast<std::shared_ptr<Pool<Component>>&>(slot);
+        if (!slot) slot = std::make_unique<PoolOf<Component>>();
+        return static_cast<PoolOf<Component>&>(*slot).items;
     }
 
     [[noreturn]] static void fail(const char* op, Entity e, const char* type, const char* what) {
@@ -92,7 +111,7 @@ class Registry {
     }
 
     std::uint32_t nextId_ = 0;
-    std::unordered_map<std::type_index, std::any> pools_;
+    std::unordered_map<std::type_index, std::unique_ptr<PoolBase>> pools_;
 };
 
 }  // namespace world
