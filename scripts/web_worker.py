@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the page's service worker into a built page's folder: web/sw.js with the build's
-version (a hash of every file in the folder), the page's files it keeps with their SHA-256 hashes
+version (a hash of every file in the folder and of the worker itself), the page's files it keeps with their SHA-256 hashes
 (as fetch checks them), and the story files it keeps.
 
 usage: web_worker.py FOLDER        (scripts/web.sh runs it on build-web/)
@@ -32,7 +32,7 @@ def main():
     template = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", WORKER)).read()
     if PLACEHOLDER not in template:
         sys.exit(f"web_worker: web/{WORKER} has no line '{PLACEHOLDER}'")
-    version = hashlib.sha256()
+    version = hashlib.sha256(template.encode())
     for path in sorted(files_in(folder)):
         data = open(os.path.join(folder, path), "rb").read()
         version.update(f"{path}\0{len(data)}\0".encode())

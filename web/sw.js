@@ -84,7 +84,7 @@ self.addEventListener("fetch", (event) => {
   if (file === "" || file === "index.html") {
     // The page, whatever its query (?seed=, ?story=).
     event.respondWith(fromBuild(request, "index.html"));
-  } else if (file in BUILD.code) {
+  } else if (Object.hasOwn(BUILD.code, file)) {
     event.respondWith(fromBuild(request, file));
   } else {
     event.respondWith(fromNetworkElseCache(request, file));
