@@ -3,7 +3,8 @@
 # engine as brackenmoor.js and brackenmoor.wasm, the font and its licence, the shipped story under
 # assets/, the web manifest with the game's icon (to install the page as an app) and the service
 # worker (sw.js: the page offline, versioned by a hash of the files written here); nothing else, so
-# the folder is published as it is. The JavaScript is minified (WEB_MINIFY=0 keeps it readable).
+# the folder is published as it is. The JavaScript is minified with terser (WEB_MINIFY=0 keeps it
+# readable).
 # Any static file server serves the folder: python3 -m http.server -d build-web
 #
 # From the environment: WEB_JOBS, the compiler jobs (2); WEB_CMAKE_ARGS, settings for web/CMakeLists.txt
@@ -36,13 +37,20 @@ cp web/index.html web/page.js web/page.css web/manifest.webmanifest data/bracken
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf src/platform/fonts/LICENSE-DejaVu.txt "$out/"
 cp assets/raw.json assets/save.json "$out/assets/"
 if [ "${WEB_MINIFY:-1}" != 0 ]; then
-  for js in brackenmoor.js page.js; do
-    terser "$out/$js" --compress --mangle --ecma 2020 -o "$tree/$js.min"
-    mv "$tree/$js.min" "$out/$js"
-  done
+  # page.js's own names are its alone (the page's head names the engine's), so they go too.
+  terser "$out/brackenmoor.js" --compress --mangle --ecma 2020 -o "$tree/brackenmoor.js.min"
+  terser "$out/page.js" --compress --mangle --toplevel --ecma 2020 -o "$tree/page.js.min"
+  mv "$tree/brackenmoor.js.min" "$out/brackenmoor.js"
+  mv "$tree/page.js.min" "$out/page.js"
+  # The comment lines of the script in the page's head.
+  sed -i -E '/^[[:space:]]*\/\/ /d' "$out/index.html"
 fi
 # Last, as it hashes every file written above.
 python3 scripts/web_worker.py "$out"
+if [ "${WEB_MINIFY:-1}" != 0 ]; then
+  terser "$out/sw.js" --compress --mangle --ecma 2020 -o "$tree/sw.js.min"
+  mv "$tree/sw.js.min" "$out/sw.js"
+fi
 # The folder to publish: regular files only, no link out of it.
 if find "$out" ! -type f ! -type d | grep -q .; then echo "web: $out holds more than files" >&2; exit 1; fi
 echo "web: built $out/ (serve it with: python3 -m http.server -d $out)"
