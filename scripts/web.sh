@@ -44,6 +44,24 @@ if [ "${WEB_MINIFY:-1}" != 0 ]; then
   mv "$tree/page.js.min" "$out/page.js"
   # The comment lines of the script in the page's head.
   sed -i -E '/^[[:space:]]*\/\/ /d' "$out/index.html"
+  # The style without its comments and the space around its punctuation.
+  python3 - "$out/page.css" <<'PY'
+import re, sys
+css = open(sys.argv[1]).read()
+css = re.sub(r"/\*.*?\*/", "", css, flags=re.S)
+css = re.sub(r"\s+", " ", css)
+css = re.sub(r"\s*([{};:,>])\s*", r"\1", css).replace(";}", "}")
+open(sys.argv[1], "w").write(css.strip() + "\n")
+PY
+  # The icon without its comments and the space between its elements.
+  python3 - "$out/brackenmoor.svg" <<'PY'
+import re, sys
+svg = open(sys.argv[1]).read()
+svg = re.sub(r"<!--.*?-->", "", svg, flags=re.S)
+svg = re.sub(r">\s+<", "><", svg)
+svg = re.sub(r"\s+", " ", svg)
+open(sys.argv[1], "w").write(svg.strip() + "\n")
+PY
 fi
 # Last, as it hashes every file written above.
 python3 scripts/web_worker.py "$out"

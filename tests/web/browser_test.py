@@ -248,10 +248,13 @@ def readable_for_everyone(browser):
     told = browser.eval("document.getElementById('announcer').textContent")
     if "to continue" not in told:
         problems.append("the instruction to continue is never told to screen readers")
-    prompt = browser.eval("(() => { const p = document.getElementById('prompt');"
-                          " return [p.tabIndex, p.getAttribute('aria-label')]; })()")
-    if prompt[0] != 0 or not prompt[1]:
-        problems.append(f"the prompt cannot take focus or has no label: {prompt}")
+    prompt = browser.eval("document.getElementById('prompt').tabIndex")
+    if prompt != 0:
+        problems.append(f"the prompt cannot take focus (tabIndex {prompt})")
+    # Hidden while the box is open, the prompt is a button named by its own text.
+    if browser.eval("document.getElementById('prompt').getAttribute('role')") != "button" or \
+            "to continue" not in browser.eval("document.getElementById('prompt').textContent"):
+        problems.append("the prompt is not a button named by its instruction")
     return problems
 
 
