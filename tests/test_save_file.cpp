@@ -488,8 +488,8 @@ TEST_F(SaveTest, ALockHeldForeverIsWaitedForOnlySoLong) {
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     const std::string report = inChild([&] {
         LogCapture log;
-        const RecordedEndings recorded =
-            recordEndings(savePath(), game->story->freshEndingsRecord(), {"FREE"}, std::chrono::milliseconds(100));
+        const RecordedEndings recorded = recordEndings(savePath(), game->story->freshEndingsRecord(),
+                                                       {"FREE"}, std::chrono::milliseconds(100));
         bool warned = false;
         for (const auto& line : log.lines()) warned |= line.find("waiting for it") != std::string::npos;
         return std::string(recorded.saved ? "saved" : "not saved") + (warned ? "|warned" : "|?") +
