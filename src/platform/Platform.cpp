@@ -67,31 +67,41 @@ constexpr int GLYPH_COUNT = 250;   // codepoints 32 to 281, rendered at load tim
 constexpr int ATLAS_WIDTH = 2048;  // glyphs go in rows this wide
 std::atomic<std::uint64_t> nextFontId{1};
 
-// The file of a font that has `codepoint`, as fontconfig finds it (a sans-serif one first), or
-// empty.
-std::string fontFileWith(int codepoint) {
+// The file of the font fontconfig matches to `name` (a family, or "sans-serif"), optionally
+// asking for one that has `codepoint`; empty when the match does not pass `accept`.
+template <typename Accept>
+std::string matchedFontFile(const char* name, std::optional<int> codepoint, Accept accept) {
     if (FcInit() == FcFalse) return {};
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
     if (pattern == nullptr) return {};
-    FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, static_cast<FcChar32>(codepoint));
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSet* wanted = nullptr;
+    if (codepoint) {
+        wanted = FcCharSetCreate();
+        FcCharSetAddChar(wanted, static_cast<FcChar32>(*codepoint));
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    }
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     std::string path;
     if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcCharSet* has = nullptr;
         FcChar8* file = nullptr;
-        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-            FcCharSetHasChar(has, static_cast<FcChar32>(codepoint)) == FcTrue &&
-            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        if (accept(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
             path = reinterpret_cast<const char*>(file);
         FcPatternDestroy(match);
     }
-    FcCharSetDestroy(wanted);
+    if (wanted != nullptr) FcCharSetDestroy(wanted);
     FcPatternDestroy(pattern);
     return path;
+}
+
+// The file of a font that has `codepoint` (a sans-serif one first), or empty.
+std::string fontFileWith(int codepoint) {
+    return matchedFontFile("sans-serif", codepoint, [codepoint](FcPattern* match) {
+        FcCharSet* has = nullptr;
+        return FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+               FcCharSetHasChar(has, static_cast<FcChar32>(codepoint)) == FcTrue;
+    });
 }
 }  // namespace
 
@@ -292,24 +302,12 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& path, int size) {
 }
 
 std::unique_ptr<Font> Font::loadSystem(const char* family, int size) {
-    if (FcInit() == FcFalse) return nullptr;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    if (pattern == nullptr) return nullptr;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    std::string path;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8* file = nullptr;
+    // Only the family asked for: fontconfig would otherwise offer its nearest other font.
+    const std::string path = matchedFontFile(family, std::nullopt, [family](FcPattern* match) {
         FcChar8* matched = nullptr;
-        // Only the family asked for: fontconfig would otherwise offer its nearest other font.
-        if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch &&
-            std::string_view(reinterpret_cast<const char*>(matched)) == family &&
-            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-            path = reinterpret_cast<const char*>(file);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
+        return FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch &&
+               std::string_view(reinterpret_cast<const char*>(matched)) == family;
+    });
     return path.empty() ? nullptr : load(path, size);
 }
 
