@@ -14,9 +14,13 @@ export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME
 fail() { echo "FAIL: $*"; exit 1; }
 printf 'look\nnorth\n' > commands.txt
 
-# 300 MB without a line feed, then a command, within 200 MB of address space.
+# 300 MB without a line feed, then a command, within 200 MB of address space. AddressSanitizer
+# reserves terabytes of address space for its shadow memory, so under it (ASAN_OPTIONS set by
+# scripts/sanitize.sh) the line is read without the limit.
+limit=200000
+[ -z "${ASAN_OPTIONS:-}" ] || limit=unlimited
 status=0
-(ulimit -v 200000; { head -c 300000000 /dev/zero; printf '\nlook\n'; } | "$binary" --script - > zeros.out 2> zeros.err) ||
+(ulimit -v "$limit"; { head -c 300000000 /dev/zero; printf '\nlook\n'; } | "$binary" --script - > zeros.out 2> zeros.err) ||
     status=$?
 [ "$status" -eq 0 ] || fail "a line without end stopped the script (status $status): $(tail -c 300 zeros.err)"
 grep -q 'the rest of it is skipped' zeros.err || fail "no warning for the line cut short"

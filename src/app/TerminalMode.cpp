@@ -324,8 +324,10 @@ class LineEditor {
             el_set(editLine_, EL_HIST, history, history_);
             el_set(editLine_, EL_GETCFN, &LineEditor::readCharacter);
             for (const auto& [keys, action] : BINDINGS) el_set(editLine_, EL_BIND, keys, action, nullptr);
-            el_set(editLine_, EL_ADDFN, "brackenmoor-enter", "Enter the line as the game reads it",
-                   &LineEditor::enterLowerCased);
+            // The wide form keeps the two names as given; the narrow one copies them and libedit
+            // never frees the copies.
+            el_wset(editLine_, EL_ADDFN, L"brackenmoor-enter", L"Enter the line as the game reads it",
+                    &LineEditor::enterLowerCased);
             el_set(editLine_, EL_BIND, "^M", "brackenmoor-enter", nullptr);
             el_set(editLine_, EL_BIND, "^J", "brackenmoor-enter", nullptr);
             el_set(editLine_, EL_BIND, ENTER_SEQUENCE, "ed-newline", nullptr);
