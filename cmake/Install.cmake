@@ -1,9 +1,9 @@
 # Installing the game and packaging it as a .deb. The install folders are chosen here, once, at
 # configure time (GNUInstallDirs, then the game's own three below); by default:
 #
-#   <prefix>/bin/brackenmoor                          the text modes; hands the others over to
-#   <prefix>/lib/brackenmoor/brackenmoor-full         the window, the terminal's prompt, the map
-#   <prefix>/lib/brackenmoor/brackenmoor-window.so    the window, loaded only when one opens
+#   <prefix>/bin/brackenmoor                          the program: the game's engine, the text modes
+#   <prefix>/lib/brackenmoor/brackenmoor-window.so    the window's module, loaded only when one opens
+#   <prefix>/lib/brackenmoor/brackenmoor-map.so       the map's module, loaded only by --map
 #   <prefix>/share/brackenmoor/        raw.json, a fresh save.json (every ending unreached), fonts/
 #   <prefix>/share/applications/brackenmoor.desktop
 #   <prefix>/share/metainfo/<BRACKENMOOR_APP_ID>.metainfo.xml (AppStream, for software centres)
@@ -21,7 +21,7 @@ include(GNUInstallDirs)
 set(BRACKENMOOR_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_BINDIR}" CACHE STRING
   "Folder of the program players start (relative to the prefix, or absolute)")
 set(BRACKENMOOR_INSTALL_PRIVATEDIR "${CMAKE_INSTALL_LIBDIR}/brackenmoor" CACHE STRING
-  "Folder of the game's private program and window module")
+  "Folder of the game's modules (the window's and the map's)")
 set(BRACKENMOOR_INSTALL_STORYDIR "${CMAKE_INSTALL_DATADIR}/brackenmoor" CACHE STRING
   "Folder of the game's story, shipped endings record and fonts")
 
@@ -37,7 +37,7 @@ brackenmoor_install_path(private_path "${BRACKENMOOR_INSTALL_PRIVATEDIR}")
 brackenmoor_install_path(story_path "${BRACKENMOOR_INSTALL_STORYDIR}")
 file(RELATIVE_PATH private_from_program "${program_path}" "${private_path}")
 file(RELATIVE_PATH story_from_program "${program_path}" "${story_path}")
-set_property(SOURCE src/content/ContentLoader.cpp src/app/FullProgram.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE src/content/ContentLoader.cpp src/app/Modules.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   "BRACKENMOOR_STORY_FROM_PROGRAM=\"${story_from_program}\""
   "BRACKENMOOR_PRIVATE_FROM_PROGRAM=\"${private_from_program}\"")
 
@@ -107,8 +107,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/src/platform/fonts/LICENSE-DejaVu.txt)
 
 install(TARGETS brackenmoor RUNTIME DESTINATION ${BRACKENMOOR_INSTALL_PROGRAMDIR})
-install(TARGETS brackenmoor-full RUNTIME DESTINATION ${BRACKENMOOR_INSTALL_PRIVATEDIR})
-install(TARGETS brackenmoor-window LIBRARY DESTINATION ${BRACKENMOOR_INSTALL_PRIVATEDIR})
+install(TARGETS brackenmoor-window brackenmoor-map LIBRARY DESTINATION ${BRACKENMOOR_INSTALL_PRIVATEDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/assets/raw.json ${FRESH_SAVE} DESTINATION ${BRACKENMOOR_INSTALL_STORYDIR})
 if(EXISTS ${CMAKE_SOURCE_DIR}/assets/fonts)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/fonts DESTINATION ${BRACKENMOOR_INSTALL_STORYDIR})

@@ -18,7 +18,7 @@ tests=(
   clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick python3 python3-fastjsonschema
-  dpkg-dev file desktop-file-utils man-db lintian appstream strace
+  dpkg-dev file desktop-file-utils man-db lintian appstream strace frotz
 )
 web=(
   emscripten terser chromium python3-websocket

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# The modes without a window never load SDL (nor its font library): the dynamic loader's own
-# account of the libraries it loads (LD_DEBUG=libs) names neither. The window, asked for without
-# a display, does load it: that shows the library is found and the check can see it. With
-# LINKING "alone" (a build whose program has the C++ library linked in), the modes the program
-# plays itself load nothing but the C library: that is what keeps a script's start-up short.
-# usage: no_sdl_test.sh BRACKENMOOR_BINARY FIXTURES_DIR [alone|shared]
+# Each mode loads the libraries it needs and no other: the dynamic loader's own account of the
+# libraries it loads (LD_DEBUG=libs). The text modes (a script, the check, piped commands) load
+# neither SDL nor Graphviz, nor either module; the map loads Graphviz and its module, not SDL; the
+# window, asked for without a display, loads SDL and its module (which shows the check can see
+# them), not Graphviz.
+# usage: no_sdl_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
 set -uo pipefail
 binary=$(realpath "$1")
-linking=${3:-shared}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
@@ -15,33 +14,43 @@ cp "$2/story.json" "$work/assets/raw.json"
 cd "$work"
 echo look > one.commands
 failures=0
-# loads NAME COMMAND...: the libraries COMMAND loads, as "file=" lines, into NAME.libs
+# loads NAME COMMAND...: the libraries COMMAND loads, as "file=" lines, into NAME.libs (a library
+# found by a search, and one loaded by its path, which the loader reports only as it starts it);
+# returns COMMAND's exit status.
 loads() {
-  local name=$1; shift
+  local name=$1 status=0; shift
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/ld-$name" \
-    "$@" < one.commands > "$work/$name.out" 2> "$work/$name.err"
-  cat "$work/ld-$name".* 2>/dev/null | grep -o 'file=[^ ]*' | sort -u > "$work/$name.libs"
+    "$@" < one.commands > "$work/$name.out" 2> "$work/$name.err" || status=$?
+  cat "$work/ld-$name".* 2>/dev/null | grep -oE '(file=|calling init: )[^ ]*' | sed 's/calling init: /file=/' |
+    sort -u > "$work/$name.libs"
+  return $status
 }
-while read -r name played arguments; do
+# NAME EXIT LOADS NEVER ARGUMENTS: the mode's exit status, the libraries it must load and those it
+# must not (extended expressions, '-' for none).
+while read -r name status needed never arguments; do
   # shellcheck disable=SC2086
-  loads "$name" "$binary" $arguments || { echo "FAIL: $name: exit status $? ($(tail -2 "$work/$name.err"))"; failures=$((failures + 1)); continue; }
-  if grep -qiE 'libSDL2' "$work/$name.libs"; then
-    echo "FAIL: $name loads $(grep -iE 'libSDL2' "$work/$name.libs" | tr '\n' ' ')"
+  loads "$name" "$binary" $arguments
+  got=$?
+  [ "$got" = "$status" ] || { echo "FAIL: $name: exit status $got ($(tail -2 "$work/$name.err"))"; failures=$((failures + 1)); }
+  if [ "$needed" != - ] && ! grep -qE "$needed" "$work/$name.libs"; then
+    echo "FAIL: $name does not load $needed: $(tr '\n' ' ' < "$work/$name.libs")"
     failures=$((failures + 1))
   fi
-  if [ "$linking" = alone ] && [ "$played" = itself ] && grep -vqxE 'file=(.*\/)?lib[cm]\.so\.6' "$work/$name.libs"; then
-    echo "FAIL: $name loads more than the C library (and its maths): $(tr '\n' ' ' < "$work/$name.libs")"
+  if grep -qE "$never" "$work/$name.libs"; then
+    echo "FAIL: $name loads $(grep -E "$never" "$work/$name.libs" | tr '\n' ' ')"
     failures=$((failures + 1))
   fi
 done <<'MODES'
-script itself --script one.commands
-screen itself --script one.commands --screen
-terminal itself --terminal
-check itself --check
-map handed --map map.dot
+script   0 -                                  libSDL2|libgvc|brackenmoor-  --script one.commands
+screen   0 -                                  libSDL2|libgvc|brackenmoor-  --script one.commands --screen
+terminal 0 -                                  libSDL2|libgvc|brackenmoor-  --terminal
+check    0 -                                  libSDL2|libgvc|brackenmoor-  --check
+map      0 libgvc                             libSDL2|brackenmoor-window   --map map.svg
+window   1 libSDL2                            libgvc|brackenmoor-map       --window
 MODES
-loads window "$binary" --window
 grep -q 'libSDL2-2' "$work/window.libs" && grep -q 'libSDL2_ttf' "$work/window.libs" ||
   { echo "FAIL: the window did not load SDL and SDL_ttf: $(tr '\n' ' ' < "$work/window.libs")"; failures=$((failures + 1)); }
+grep -q 'libgvc' "$work/map.libs" && grep -q 'brackenmoor-map.so' "$work/map.libs" ||
+  { echo "FAIL: the map did not load its module and Graphviz: $(tr '\n' ' ' < "$work/map.libs")"; failures=$((failures + 1)); }
 [ $failures -eq 0 ] && echo PASS
 [ $failures -eq 0 ]

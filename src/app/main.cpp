@@ -1,6 +1,6 @@
-// Entry point: reads the options, finds the assets and starts the chosen mode. Built twice: as
-// brackenmoor-full, with every mode, and with BRACKENMOOR_TEXT_MODES_ONLY as brackenmoor, which
-// plays the text modes itself and runs brackenmoor-full in its place for the others.
+// Entry point: reads the options, finds the assets and starts the chosen mode. The program plays
+// the text modes and the terminal's prompt itself; the window and the map are modules it loads
+// only for their mode.
 #include <fcntl.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -22,17 +22,12 @@
 #include "app/GameStart.h"
 #include "app/Headless.h"
 #include "app/LogSetup.h"
+#include "app/Modules.h"
 #include "app/Options.h"
 #include "app/StoryLocation.h"
+#include "app/TerminalMode.h"
 #include "content/ContentLoader.h"
 #include "util/TerminalColours.h"
-#ifdef BRACKENMOOR_TEXT_MODES_ONLY
-#include "app/FullProgram.h"
-#else
-#include "app/StoryMap.h"
-#include "app/TerminalMode.h"
-#include "app/WindowModule.h"
-#endif
 
 namespace {
 
@@ -183,9 +178,9 @@ int main(int argc, char** argv) {
     const bool screen = given.screen;
     const bool verbose = given.verbose;
     const bool newGame = given.newGame;
-    [[maybe_unused]] const bool insistOnWindow = given.window;
-    [[maybe_unused]] const bool reveal = given.reveal;
-    [[maybe_unused]] const bool watch = given.watch;
+    const bool insistOnWindow = given.window;
+    const bool reveal = given.reveal;
+    const bool watch = given.watch;
     const bool exactColours = given.exactColours;
     const ColourChoice colourChoice = given.colour;
     const std::optional<std::uint32_t> seed = given.seed;
@@ -201,18 +196,15 @@ int main(int argc, char** argv) {
         }
         const std::optional<std::string> file = given.check ? given.checkFile : given.mapFile;
         if (given.check) return runCheck(file ? file : storyFile, argv[0]);
-#ifdef BRACKENMOOR_TEXT_MODES_ONLY
-        return runFullProgram(argv);
-#else
-        return runMap(*given.mapOut, file ? file : storyFile, argv[0]);
-#endif
+        std::string error;
+        const MapModuleTable* map = loadMapModule(error);
+        if (map == nullptr) {
+            std::cerr << "brackenmoor: cannot draw the map: " << error << std::endl;
+            return 1;
+        }
+        return map->runMap(*given.mapOut, file ? file : storyFile, argv[0]);
     }
     const bool keyboardInput = isatty(STDIN_FILENO) != 0;
-#ifdef BRACKENMOOR_TEXT_MODES_ONLY
-    // The window and the terminal's prompt are the full program's.
-    if ((!terminal && !script) || (terminal && keyboardInput && isatty(STDOUT_FILENO) != 0))
-        return runFullProgram(argv);
-#endif
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
@@ -239,14 +231,14 @@ int main(int argc, char** argv) {
     // window and --terminal keep the game in progress.
     const StoryFiles files = script ? *found : withProgressKept(*found);
     const ProgressStart progressStart = newGame ? ProgressStart::NEW_GAME : ProgressStart::RESUME;
-#ifndef BRACKENMOOR_TEXT_MODES_ONLY
-    // The window's shared object, and with it SDL, is loaded only when a window may open: with
-    // a display named, or when the window is insisted on (it then reports what is missing).
-    WindowModule window;
+    // The window's module, and with it SDL, is loaded only when a window may open: with a display
+    // named, or when the window is insisted on (it then reports what is missing).
+    const WindowModuleTable* window = nullptr;
     std::string noDisplay;
     if (!terminal && !script) {
-        const bool ready = (insistOnWindow || displayNamed(noDisplay)) && window.load(noDisplay) &&
-                           (insistOnWindow || window.startDisplay(noDisplay));
+        const bool ready = (insistOnWindow || displayNamed(noDisplay)) &&
+                           (window = loadWindowModule(noDisplay)) != nullptr &&
+                           (insistOnWindow || window->startDisplay(noDisplay));
         if (!ready && insistOnWindow) {
             std::cerr << "brackenmoor: cannot open the window: " << noDisplay << std::endl;
             return 1;
@@ -263,9 +255,6 @@ int main(int argc, char** argv) {
             terminal = true;
         }
     }
-#else
-    const std::string noDisplay;
-#endif
 
     std::string logError;
     if (logFile && !logToFile(*logFile, false, logError)) {
@@ -273,7 +262,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     LogLineStream consoleToLog;  // the engine's console lines, as debug lines of the log
-#ifndef BRACKENMOOR_TEXT_MODES_ONLY
     // The window keeps its log off every screen and out of the journal: in the state folder's log
     // file, as the terminal does, or with -v on standard error with the console lines.
     if (!terminal && !script) {
@@ -283,13 +271,12 @@ int main(int argc, char** argv) {
             logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
             logger->flush_on(spdlog::level::trace);
             spdlog::set_default_logger(logger);
-            return window.run(files, seed, Console(std::cerr), progressStart, watch, exactColours);
+            return window->runWindow(files, seed, Console(std::cerr), progressStart, watch, exactColours);
         }
         if (!logFile && !logToFile(defaultLogFile(), true, logError))
             std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
-        return window.run(files, seed, Console(consoleToLog), progressStart, watch, exactColours);
+        return window->runWindow(files, seed, Console(consoleToLog), progressStart, watch, exactColours);
     }
-#endif
 
     // Without a window the story owns standard output: the log and the engine's own console
     // lines go to standard error, or, when that is the player's screen too, to the log file. A
@@ -313,7 +300,6 @@ int main(int argc, char** argv) {
         colour = environmentColourDepth();
     }
     if (!noDisplay.empty()) SPDLOG_INFO("No window: {}; playing in the terminal.", noDisplay);
-#ifndef BRACKENMOOR_TEXT_MODES_ONLY
     // A player at a terminal gets the prompt and line editing; with the story going to a file or
     // a pipe, the transcript form is what is wanted.
     if (terminal && keyboardInput && isatty(STDOUT_FILENO) != 0) {
@@ -326,7 +312,6 @@ int main(int argc, char** argv) {
         options.progressStart = progressStart;
         return storyWritten(runTerminal(files, options, console));
     }
-#endif
     HeadlessOptions options;
     options.screenOnly = screen;
     options.colour = colour;

@@ -7,7 +7,6 @@
 // its generation.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -89,10 +88,8 @@ class EntryLog {
     std::uint64_t generation() const { return generation_; }
 
    private:
-    static std::uint64_t nextNumber() {
-        static std::atomic<std::uint64_t> next{0};
-        return ++next;
-    }
+    // One counter for the whole process (util/EntryLog.cpp), also for the window's module.
+    static std::uint64_t nextNumber();
     void renew() { generation_ = nextNumber(); }
 
     std::vector<DynamicString> entries_;

@@ -8,7 +8,7 @@
 #define BRACKENMOOR_STORY_FROM_PROGRAM "../share/brackenmoor"
 #endif
 
-// The full program and the window's shared object.
+// The modules: the window's and the map's.
 #ifndef BRACKENMOOR_PRIVATE_FROM_PROGRAM
 #define BRACKENMOOR_PRIVATE_FROM_PROGRAM "../lib/brackenmoor"
 #endif

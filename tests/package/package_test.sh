@@ -40,8 +40,8 @@ grep -q ';[^ ]' <<< "$description" && fail "the description holds a list separat
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 game=$root/usr/games/brackenmoor
-for file in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full \
-    usr/lib/games/brackenmoor/brackenmoor-window.so \
+for file in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-window.so \
+    usr/lib/games/brackenmoor/brackenmoor-map.so \
     usr/share/games/brackenmoor/raw.json usr/share/games/brackenmoor/save.json \
     usr/share/applications/brackenmoor.desktop usr/share/metainfo/org.example.brackenmoor.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/brackenmoor.svg \
@@ -60,21 +60,26 @@ version=$(dpkg-deb -f "$deb" Version)
 gzip -dc "$root/usr/share/doc/brackenmoor/changelog.gz" | head -1 | grep -qF "brackenmoor ($version)" ||
   fail "the changelog's latest entry is not for $version"
 # No path of the machine that built it: the source and build folders are mapped away.
-for binary in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full usr/lib/games/brackenmoor/brackenmoor-window.so; do
+binaries="usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-window.so usr/lib/games/brackenmoor/brackenmoor-map.so"
+for binary in $binaries; do
   for path in "$source" "$(realpath "$build")"; do
     grep -qaF "$path" "$root/$binary" && fail "$binary holds the build path $path"
   done
 done
 # Debian's hardening flags: read-only relocations bound at start, stack protection, fortified calls.
-for binary in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full usr/lib/games/brackenmoor/brackenmoor-window.so; do
+for binary in $binaries; do
   headers=$(readelf -lW "$root/$binary"); dynamic=$(readelf -dW "$root/$binary")
   symbols=$(readelf -sW --dyn-syms "$root/$binary")
   grep -q GNU_RELRO <<< "$headers" || fail "$binary: no RELRO"
   grep -qE 'BIND_NOW|FLAGS.*NOW' <<< "$dynamic" || fail "$binary: not bound now"
   grep -q __stack_chk_fail <<< "$symbols" || fail "$binary: no stack protector"
 done
-grep -q '__[a-z]*_chk@' <<< "$(readelf -sW --dyn-syms "$root/usr/lib/games/brackenmoor/brackenmoor-full")" ||
-  fail "brackenmoor-full: no fortified call"
+grep -q '__[a-z]*_chk@' <<< "$(readelf -sW --dyn-syms "$game")" || fail "brackenmoor: no fortified call"
+# One program linked against the system's C++ library; each module only its own mode's libraries.
+needed() { readelf -dW "$root/$1" | grep -o 'NEEDED.*' | tr '\n' ' '; }
+grep -q 'libstdc++' <<< "$(needed usr/games/brackenmoor)" || fail "brackenmoor has the C++ library linked in"
+grep -qE 'libSDL2|libgvc' <<< "$(needed usr/games/brackenmoor)" && fail "brackenmoor needs SDL or Graphviz"
+grep -q libgvc <<< "$(needed usr/lib/games/brackenmoor/brackenmoor-window.so)" && fail "the window's module needs Graphviz"
 desktop-file-validate "$root/usr/share/applications/brackenmoor.desktop" || fail "desktop-file-validate"
 echo "--- appstreamcli validate"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.brackenmoor.metainfo.xml" ||
@@ -125,13 +130,13 @@ mkdir "$work/stories" && cp "$source/assets/raw.json" "$work/stories/fen.json"
 play story "$game" XDG_DATA_HOME="$work/data" HOME="$work/nohome" -- --story "$work/stories/fen.json"
 record_is_dawn "$work/data/brackenmoor/stories/fen/save.json" "--story"
 
-# The installed game finds its window's shared object: asked for the window without a display,
+# The installed game finds its window's module: asked for the window without a display,
 # it gets as far as the display.
 (cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" "$game" --window > /dev/null 2> "$work/window.err")
 grep -q "cannot start the display: no display" "$work/window.err" || fail "the installed window: $(cat "$work/window.err")"
 
 # --map works from the installation too (Graphviz's plugins come with the libraries), also when
-# the game is started through PATH: the full program it hands the map to finds the same story.
+# the game is started through PATH: it finds its map's module and the same story.
 (cd "$work/elsewhere" && PATH="$root/usr/games:$PATH" brackenmoor --map "$work/map.svg") || fail "--map from the installed game"
 grep -q "The beacon" "$work/map.svg" 2>/dev/null || fail "the installed game's map lacks 'The beacon'"
 
@@ -139,7 +144,7 @@ grep -q "The beacon" "$work/map.svg" 2>/dev/null || fail "the installed game's m
 echo "--- cmake --install with DESTDIR, games layout"
 DESTDIR="$work/destdir" cmake --install "$build" > "$work/install.log" 2>&1 || fail "cmake --install: $(tail -3 "$work/install.log")"
 (cd "$work/destdir" && find . -path ./usr/share/icons -prune -o -type f -print | sort)
-for file in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-full usr/lib/games/brackenmoor/brackenmoor-window.so \
+for file in $binaries \
     usr/share/games/brackenmoor/raw.json; do
   [ -s "$work/destdir/$file" ] || fail "cmake --install put no $file"
 done
