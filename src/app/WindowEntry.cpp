@@ -14,9 +14,9 @@ extern "C" __attribute__((visibility("default"))) bool brackenmoorStartDisplay(s
 
 extern "C" __attribute__((visibility("default"))) int brackenmoorRunWindow(
     const StoryFiles& files, std::optional<std::uint32_t> seed, Console console, ProgressStart how,
-    bool watch, bool exactColours, std::shared_ptr<spdlog::logger> log) {
+    bool watch, bool exactColours, bool speak, std::shared_ptr<spdlog::logger> log) {
     spdlog::set_default_logger(std::move(log));
-    return runWindow(files, seed, console, how, watch, exactColours);
+    return runWindow(files, seed, console, how, watch, exactColours, speak);
 }
 
 static_assert(std::is_same_v<decltype(&brackenmoorStartDisplay), StartDisplayEntry>);

@@ -19,7 +19,7 @@ using StartDisplayEntry = bool (*)(std::string& error);
 // Plays the story in the window (see runWindow), logging to `log`; returns the process exit
 // status. The shared object has a log library of its own: it takes the program's logger.
 using RunWindowEntry = int (*)(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-                               ProgressStart how, bool watch, bool exactColours,
+                               ProgressStart how, bool watch, bool exactColours, bool speak,
                                std::shared_ptr<spdlog::logger> log);
 }
 inline constexpr const char* START_DISPLAY_ENTRY = "brackenmoorStartDisplay";
@@ -37,8 +37,8 @@ class WindowModule {
     bool load(std::string& error);
     bool startDisplay(std::string& error) const { return startDisplay_(error); }
     int run(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console, ProgressStart how,
-            bool watch, bool exactColours) const {
-        return runWindow_(files, seed, console, how, watch, exactColours, spdlog::default_logger());
+            bool watch, bool exactColours, bool speak) const {
+        return runWindow_(files, seed, console, how, watch, exactColours, speak, spdlog::default_logger());
     }
 
    private:
