@@ -11,14 +11,14 @@ set -euo pipefail
 play=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
-  nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libedit-dev libgraphviz-dev
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libedit-dev libgraphviz-dev libspeechd-dev
   help2man librsvg2-bin
 )
 tests=(
   clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick python3 python3-fastjsonschema
-  dpkg-dev file desktop-file-utils man-db lintian appstream strace frotz
+  dpkg-dev file desktop-file-utils man-db lintian appstream strace frotz speech-dispatcher
 )
 web=(
   emscripten terser chromium python3-websocket

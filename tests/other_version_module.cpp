@@ -5,7 +5,7 @@ namespace {
 bool startDisplay(std::string&) {
     return true;
 }
-int playInWindow(const StoryFiles&, std::optional<std::uint32_t>, Console, ProgressStart, bool, bool) {
+int playInWindow(const StoryFiles&, std::optional<std::uint32_t>, Console, ProgressStart, bool, bool, bool) {
     return 0;
 }
 }  // namespace

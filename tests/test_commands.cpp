@@ -150,7 +150,8 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
                                  "Leave the game (asks first).",
                                  "",
                                  "To leave, press Escape or type quit. This game's place is not kept.",
-                                 "F2 switches between the light and the dark theme."}));
+                                 "F2 switches between the light and the dark theme; F3 turns speech "
+                                 "on or off, and F4 says what is typed."}));
     EXPECT_EQ(colourOf(log[2]), 0xE62937);
     EXPECT_EQ(colourOf(log[3]), -1);
     EXPECT_EQ(colourOf(log[4]), 0x828282);

@@ -33,6 +33,7 @@ std::string summary(const ParsedCommandLine& p) {
     flag(o.reveal, "reveal");
     flag(o.watch, "watch");
     flag(o.exactColours, "exact");
+    flag(o.speak, "speak");
     if (o.colour == ColourChoice::ALWAYS) s += "colour=always ";
     if (o.colour == ColourChoice::NEVER) s += "colour=never ";
     if (o.seed) s += "seed=" + std::to_string(*o.seed) + " ";
@@ -60,6 +61,7 @@ TEST(CommandLine, OptionsInAnyOrderAndEveryMistakeAnError) {
         {{"--colour", "always", "--terminal"}, "terminal colour=always"},
         {{"--exact-colours"}, "exact"},
         {{"--exact-colors", "--window", "--watch"}, "window watch exact"},
+        {{"--speak", "--new"}, "new speak"},
         {{"-v", "--log", "out.log"}, "verbose log=out.log"},
         // --check and --map take their files only when one follows, never an option.
         {{"--check"}, "check=(default)"},

@@ -70,6 +70,8 @@ TEST(SettingsFile, WrittenAtomicallyAndReadBack) {
     const auto path = dir.path() / "config" / "brackenmoor" / "settings.json";
     Settings settings;
     settings.textSize = 24;
+    settings.theme = "dark";
+    settings.speech = true;
     settings.window = placed(40, 50, 900, 640, false);
     ASSERT_TRUE(writeSettings(path, settings)) << "the folder is created";
     EXPECT_TRUE(readSettings(path) == settings);

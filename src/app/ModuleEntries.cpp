@@ -13,8 +13,8 @@ bool startDisplay(std::string& error) {
 }
 
 int playInWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-                 ProgressStart how, bool watch, bool exactColours) {
-    return runWindow(files, seed, console, how, watch, exactColours);
+                 ProgressStart how, bool watch, bool exactColours, bool speak) {
+    return runWindow(files, seed, console, how, watch, exactColours, speak);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct WindowModuleTable {
     bool (*startDisplay)(std::string& error);
     // Plays the story in the window (see runWindow); returns the process exit status.
     int (*runWindow)(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-                     ProgressStart how, bool watch, bool exactColours);
+                     ProgressStart how, bool watch, bool exactColours, bool speak);
 };
 inline constexpr const char* WINDOW_MODULE_TABLE = "brackenmoorWindowModule";
 

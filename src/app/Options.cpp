@@ -46,6 +46,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--reveal", o.reveal);
     app.add_flag("--watch", o.watch);
     app.add_flag("--exact-colours,--exact-colors", o.exactColours);
+    app.add_flag("--speak", o.speak);
     std::string colour;
     CLI::Option* colourOption = app.add_option("--color,--colour", colour)->expected(0, 1);
     std::string seed;

@@ -18,6 +18,7 @@ struct Options {
     bool reveal = false;
     bool watch = false;
     bool exactColours = false;
+    bool speak = false;
     ColourChoice colour = ColourChoice::AUTO;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> script;

@@ -34,8 +34,9 @@ std::optional<int> intIn(const json& object, const char* key, int low, int high)
 
 bool Settings::operator==(const Settings& other) const {
     return textSize == other.textSize && theme == other.theme && exactColours == other.exactColours &&
-           window.x == other.window.x && window.y == other.window.y && window.width == other.window.width &&
-           window.height == other.window.height && window.maximised == other.window.maximised;
+           speech == other.speech && window.x == other.window.x && window.y == other.window.y &&
+           window.width == other.window.width && window.height == other.window.height &&
+           window.maximised == other.window.maximised;
 }
 
 std::filesystem::path settingsPath() {
@@ -80,6 +81,8 @@ Settings readSettings(const std::filesystem::path& path) {
         settings.theme = theme->get<std::string>();
     if (const auto exact = root.find("exactColours"); exact != root.end() && exact->is_boolean())
         settings.exactColours = exact->get<bool>();
+    if (const auto speech = root.find("speech"); speech != root.end() && speech->is_boolean())
+        settings.speech = speech->get<bool>();
     const auto window = root.find("window");
     if (window == root.end() || !window->is_object()) return settings;
     const auto x = intIn(*window, "x", -MAX_WINDOW_SIDE, MAX_WINDOW_SIDE);
@@ -112,6 +115,7 @@ bool writeSettings(const std::filesystem::path& path, const Settings& settings) 
     const json root = {{"textSize", settings.textSize},
                        {"theme", settings.theme},
                        {"exactColours", settings.exactColours},
+                       {"speech", settings.speech},
                        {"window", window}};
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

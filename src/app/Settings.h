@@ -1,5 +1,5 @@
 // The player's settings, kept between runs in a small file in the user's configuration folder:
-// the text size and where the window was and how big.
+// the text size, the theme, the colour rule, speech, and where the window was and how big.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@ struct Settings {
     int textSize = static_cast<int>(FONT_SIZE);
     std::string theme = "light";  // "light" or "dark" (F2 switches)
     bool exactColours = false;    // the story's and the engine's colours as written, however faint
+    bool speech = false;          // the story read aloud (F3 switches)
     platform::WindowPlacement window;
     bool operator==(const Settings&) const;
 };

@@ -85,7 +85,7 @@ int storyWatchWait(const StoryWatcher& watcher) {
 }  // namespace
 
 int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console, ProgressStart how,
-              bool watch, bool exactColours) {
+              bool watch, bool exactColours, bool speak) {
     std::string error;
     if (!platform::initialise(true, error)) {
         std::cerr << "brackenmoor: cannot start the display: " << error << std::endl;
@@ -126,6 +126,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
     Session session(std::move(started));
     screen.clipboard = {platform::clipboardText, platform::setClipboardText, platform::primarySelectionText};
     session.setFrontEnd(FrontEnd::WINDOW);
+    if (speak || settings.speech) screen.speech.turnOn(session.game());
     PanelSelection selectionShared;  // the panel's selection last made the primary selection
     std::optional<HistoryFile> historyFile;
     if (const auto path = historyFilePath()) {
@@ -196,6 +197,8 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
     kept.textSize = static_cast<int>(screen.fontSize);
     kept.theme = screen.palette.theme->name;
     kept.exactColours = settings.exactColours;  // --exact-colours holds for one run
+    // --speak holds for one run too; F3 pressed decides for the next.
+    kept.speech = screen.speech.switched() ? screen.speech.on() : settings.speech;
     kept.window = window.placement();
     if (!(kept == settings)) writeSettings(settingsFile, kept);
     return 0;

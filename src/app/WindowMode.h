@@ -21,6 +21,8 @@ std::unique_ptr<platform::Font> loadGameFont(const StoryFiles& files, int size);
 // in the settings file. The game in progress is resumed, or a new game started, as `how` says.
 // The engine's console lines go to `console`. With `watch`, a change of the story file is
 // checked and replays the game on it, or shows its errors. With `exactColours` the colours are
-// drawn as written (else as the settings say). Returns the process exit status.
+// drawn as written (else as the settings say). With `speak` the story is read aloud (else as the
+// settings say). Returns the process exit status.
 int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Console console,
-              ProgressStart how = ProgressStart::RESUME, bool watch = false, bool exactColours = false);
+              ProgressStart how = ProgressStart::RESUME, bool watch = false, bool exactColours = false,
+              bool speak = false);

@@ -70,6 +70,8 @@ constexpr const char* USAGE =
     "  --exact-colours  draw the story's and the game's colours as written, also\n"
     "                   where they stand out too little from the background to read\n"
     "                   easily\n"
+    "  --speak          in the window: read the story aloud through\n"
+    "                   speech-dispatcher (F3 turns speech on and off)\n"
     "  --seed N         seed the random source of a new game with N (0 to\n"
     "                   4294967295), for repeatable fights (a resumed game keeps its\n"
     "                   own seed)\n"
@@ -271,11 +273,13 @@ int main(int argc, char** argv) {
             logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
             logger->flush_on(spdlog::level::trace);
             spdlog::set_default_logger(logger);
-            return window->runWindow(files, seed, Console(std::cerr), progressStart, watch, exactColours);
+            return window->runWindow(files, seed, Console(std::cerr), progressStart, watch, exactColours,
+                                     given.speak);
         }
         if (!logFile && !logToFile(defaultLogFile(), true, logError))
             std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
-        return window->runWindow(files, seed, Console(consoleToLog), progressStart, watch, exactColours);
+        return window->runWindow(files, seed, Console(consoleToLog), progressStart, watch, exactColours,
+                                 given.speak);
     }
 
     // Without a window the story owns standard output: the log and the engine's own console

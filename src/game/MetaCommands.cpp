@@ -122,7 +122,9 @@ void appendMetaCommandHelp(const Game& game, EntryLog& log) {
     log.emplace_back("");
     log.emplace_back(howToLeave(game));
     if (game.frontEnd == FrontEnd::WINDOW)
-        log.emplace_back("F2 switches between the light and the dark theme.");
+        log.emplace_back(
+            "F2 switches between the light and the dark theme; F3 turns speech on or off, and F4 says what "
+            "is typed.");
 }
 
 void appendUndoLines(Game& game, const std::string& takenBack) {

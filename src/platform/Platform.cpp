@@ -537,6 +537,10 @@ bool Window::viewKey(const SDL_KeyboardEvent& key, FrameEvents& events) {
             return true;
         case SDLK_F2:
             return key.repeat == 0 && view(ViewKey::THEME);
+        case SDLK_F3:
+            return key.repeat == 0 && view(ViewKey::SPEECH);
+        case SDLK_F4:
+            return key.repeat == 0 && view(ViewKey::SAY_BOX);
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             if (!alt) return false;

@@ -140,6 +140,8 @@ enum class ViewKey {
     TEXT_SMALLER,  // Ctrl+-
     TEXT_DEFAULT,  // Ctrl+0
     THEME,         // F2: the light or the dark theme
+    SPEECH,        // F3: speech on or off
+    SAY_BOX,       // F4: say what the input box holds
 };
 
 // A key the game reacts to; typed text is one kind. A frame's keys keep the order they came in.

@@ -226,7 +226,10 @@ bool handleKey(Session& session, Screen& screen, const platform::InputEvent& key
             session.revealOrMoveOn();
             return false;
         }
+        // What is still being said gives way to the reply.
+        screen.speech.stop();
         submitLine(session, screen);
+        screen.speech.lineEntered(session.game());
         return true;
     }
     if (command == EditCommand::COPY) {
@@ -240,8 +243,20 @@ bool handleKey(Session& session, Screen& screen, const platform::InputEvent& key
         pasted = screen.clipboard.readSelection();
     const bool pasting = command == EditCommand::PASTE || command == EditCommand::PASTE_SELECTION;
     const std::string& text = pasting ? pasted : key.text;
+    const std::string before = screen.speech.on() ? std::string(screen.inputBox.text()) : std::string();
     if (!screen.inputBox.apply(command, text, screen.history)) screen.refusedFrames = REFUSED_FLASH_FRAMES;
+    // Typing stops the speech: a key that changed what the box holds (the held space bar, with
+    // nothing typed, changes nothing).
+    if (screen.speech.on() && screen.inputBox.text() != before) screen.speech.stop();
     return false;
+}
+
+// F3 turns speech on or off; F4 says what the box holds.
+void answerSpeechKeys(Session& session, Screen& screen, const FrameInput& input) {
+    for (const platform::ViewKey key : input.viewKeys) {
+        if (key == platform::ViewKey::SPEECH) screen.speech.toggle(session.game());
+        if (key == platform::ViewKey::SAY_BOX) screen.speech.sayBox(session.game(), screen.inputBox.text());
+    }
 }
 
 // A click on the panel while the narration is told acts as the space bar: the narration moves on.
@@ -376,6 +391,7 @@ void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
         screen.selection = {};
     }
     if (!session.gameOverPending()) clickOnNarration(session, screen, input);
+    answerSpeechKeys(session, screen, input);
     session.advance(input.elapsedSeconds, input.spaceDown);
     Game& game = session.game();
     // The box opens on what was typed ahead, with the caret at its end.
@@ -395,6 +411,7 @@ void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
     screen.mouse = input.mouse.mouse;
     scrollView(game, screen, input, lineEntered, heightBefore, wasAtBottom, viewTop);
     dropStaleSelection(game, screen.selection);
+    screen.speech.follow(session);
 }
 
 void applyTheme(const Palette& palette) {

@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "screen/InputBox.h"
 #include "screen/LogLayout.h"
+#include "screen/ReadAloud.h"
 #include "screen/Selection.h"
 #include "screen/TextRenderer.h"
 
@@ -93,7 +94,8 @@ struct Screen {
     platform::TextBoxView inputView;
     int refusedFrames = 0;
     PanelSelection selection;
-    Palette palette;  // the theme (F2 switches) and the colour rule
+    Palette palette;   // the theme (F2 switches) and the colour rule
+    ReadAloud speech;  // the story read aloud (F3 turns it on and off)
 
     // Whether finished entries keep their layout between frames (the default). Without, every
     // frame lays out and draws every entry afresh; tests compare the two.
