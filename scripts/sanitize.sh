@@ -13,8 +13,8 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 # Linked into each program, the two runtimes share one set of options, so UBSan's reports also go
 # to the report folder (with g++'s shared runtimes they go to standard error whatever the options
 # say, and a test that discards it would lose them).
-# -rdynamic: the program exports the sanitizers' runtime to the window's shared object it loads;
-# the shared object links none of its own (-static-lib* names none for a shared object).
+# -rdynamic: the program exports the sanitizers' runtime to the modules it loads; a module links
+# none of its own (-static-lib* names none for a shared object).
 link_flags="$flags -static-libasan -static-libubsan -rdynamic"
 module_link_flags="-static-libasan -static-libubsan"
 launcher=()

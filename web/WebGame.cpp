@@ -126,11 +126,7 @@ class WebSession {
             if (session_->runPendingGameOver()) {
                 box_.clear();
                 result |= BOX_CHANGED | RECORD_WRITTEN;
-            } else if (enterPressed && session_->game().currentInputState != AWAITING_USER_INPUT &&
-                       box_.line().empty()) {
-                // Enter with nothing typed while the narration is told: as the space bar.
-                session_->revealOrMoveOn();
-            } else if (enterPressed) {
+            } else if (enterPressed && !session_->enterMovesNarrationOn(box_.line())) {
                 const std::string line = box_.line();
                 history_.record(line);
                 box_.clear();

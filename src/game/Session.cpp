@@ -139,6 +139,12 @@ void Session::advance(double seconds, bool spaceDown) {
     }
 }
 
+bool Session::enterMovesNarrationOn(const std::string& typed) {
+    if (game_->currentInputState == AWAITING_USER_INPUT || !typed.empty()) return false;
+    revealOrMoveOn();
+    return true;
+}
+
 void Session::revealOrMoveOn() {
     if (game_->currentInputState == AWAITING_USER_INPUT) return;
     ensureNarrationEntry(*game_);

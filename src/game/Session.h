@@ -50,6 +50,10 @@ class Session {
     // Enter or a click with nothing typed while the narration is told, as a press of the space
     // bar: the entry being revealed shows whole, or, when it already does, the next one begins.
     void revealOrMoveOn();
+    // Enter pressed with `typed` in the box. While the narration is told with nothing typed, Enter
+    // moves it on as the space bar does (revealOrMoveOn) and never enters an empty line: true. Else
+    // false, and the front end takes the line out of its box and enters it (enterLine).
+    bool enterMovesNarrationOn(const std::string& typed);
     // Whether the player answered yes to quit's question: the front end then ends play (the game
     // in progress is kept, as after every line).
     bool leaveRequested() const { return leaveRequested_; }

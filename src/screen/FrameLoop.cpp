@@ -222,10 +222,7 @@ bool handleKey(Session& session, Screen& screen, const platform::InputEvent& key
     const EditCommand command = editCommandFor(key);
     const Game& game = session.game();
     if (command == EditCommand::SUBMIT) {
-        if (game.currentInputState != AWAITING_USER_INPUT && screen.inputBox.line().empty()) {
-            session.revealOrMoveOn();
-            return false;
-        }
+        if (session.enterMovesNarrationOn(screen.inputBox.line())) return false;
         // What is still being said gives way to the reply.
         screen.speech.stop();
         submitLine(session, screen);
