@@ -42,8 +42,11 @@ if [ "${WEB_MINIFY:-1}" != 0 ]; then
   terser "$out/page.js" --compress --mangle --toplevel --ecma 2020 -o "$tree/page.js.min"
   mv "$tree/brackenmoor.js.min" "$out/brackenmoor.js"
   mv "$tree/page.js.min" "$out/page.js"
-  # The comment lines of the script in the page's head.
-  sed -i -E '/^[[:space:]]*\/\/ /d' "$out/index.html"
+  # The comment lines of the script in the page's head, and every line's indentation (the page has
+  # no preformatted text and its script no string across lines).
+  sed -i -E '/^[[:space:]]*\/\/ /d; s/^[[:space:]]+//' "$out/index.html"
+  # The manifest without the space between its items.
+  python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); json.dump(d, open(sys.argv[1], "w"), separators=(",", ":"), ensure_ascii=False)' "$out/manifest.webmanifest"
   # The style without its comments and the space around its punctuation.
   python3 - "$out/page.css" <<'PY'
 import re, sys
