@@ -964,8 +964,7 @@ TEST_F(FrameTest, EntriesAreLaidOutOnceUntilTheWidthOrTextSizeChanges) {
     const std::uint64_t atStart = laidOut();
     frames(40);  // the narration is revealed a character a frame
     const std::size_t narration = game->currentLocation.narrativeInDynamicStrings.size();
-    // Each narration entry at most twice: from its start when it begins to show, and whole.
-    EXPECT_LE(laidOut() - atStart, 50 + 2 * narration) << "not anew in each frame of the reveal";
+    EXPECT_LE(laidOut() - atStart, 50 + narration) << "not anew in each frame of the reveal";
     narrate();
     enter("look");
     const std::uint64_t settled = laidOut();

@@ -25,7 +25,7 @@ void layOutText(const Game& game, Screen& screen) {
     const TranscriptView view(game);
     screen.historyLayout.update(pen, game.totalLog, width);
     screen.historyHeight = screen.historyLayout.totalHeight();
-    screen.narrationLayout.update(pen, view.narration(), width, view.wholeNarration());
+    screen.narrationLayout.update(pen, view.narration(), width, view.wholeNarration(), &screen.revealLayout);
     int height = screen.historyHeight + screen.narrationLayout.totalHeight();
     if (view.revealing() != nullptr) {
         screen.revealLayout.update(pen, view.narration(), view.wholeNarration(),

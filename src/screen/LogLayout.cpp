@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-void LogLayoutCache::update(const TextPen& pen, const EntryLog& log, float width, std::size_t count) {
+void LogLayoutCache::update(const TextPen& pen, const EntryLog& log, float width, std::size_t count,
+                            RevealLayout* revealed) {
     count = std::min(count, log.size());
     const std::uint64_t generation = log.generation();
     if (generation != generation_ || pen.font != font_ || width != width_ || pen.fontSize != fontSize_ ||
@@ -18,9 +19,14 @@ void LogLayoutCache::update(const TextPen& pen, const EntryLog& log, float width
     layouts_.reserve(count);
     bottoms_.reserve(count);
     for (std::size_t i = layouts_.size(); i < count; ++i) {
-        layouts_.emplace_back(*pen.font, pen.fontSize, log[i], width);
+        if (revealed != nullptr && revealed->holds(pen, log, i, width)) {
+            layouts_.push_back(revealed->take());
+            layouts_.back().reveal(log[i], TextLayout::ALL_BYTES);
+        } else {
+            layouts_.emplace_back(*pen.font, pen.fontSize, log[i], width);
+            ++entriesLaidOut_;
+        }
         bottoms_.push_back(totalHeight() + layouts_.back().height());
-        ++entriesLaidOut_;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "screen/TextLayout.h"
@@ -11,15 +12,19 @@
 #include "util/DynamicString.h"
 #include "util/EntryLog.h"
 
+class RevealLayout;
+
 // The layouts of the first entries of a log that only grows until it is emptied (the history,
 // the narration, the action log).
 class LogLayoutCache {
    public:
     // Lays out the entries before `count` (all of them by default) added since the last call. A
     // new generation of the log (it was emptied or changed other than by an append), fewer
-    // entries, another font, width or text size drops what was kept.
+    // entries, another font, width or text size drops what was kept. An entry that `revealed`
+    // holds in part (it was being revealed and now shows whole) goes on from that layout.
     void update(const TextPen& pen, const EntryLog& log, float width,
-                std::size_t count = std::numeric_limits<std::size_t>::max());
+                std::size_t count = std::numeric_limits<std::size_t>::max(),
+                RevealLayout* revealed = nullptr);
     // Drops every kept layout.
     void clear();
     std::size_t size() const { return layouts_.size(); }
@@ -49,6 +54,16 @@ class RevealLayout {
     // Keeps the layout of the first `shownBytes` bytes of entry `index` of `log`.
     void update(const TextPen& pen, const EntryLog& log, std::size_t index, int shownBytes, float width);
     void clear() { kept_ = false; }
+    // Whether it holds entry `index` of `log`, laid out with the pen's font and size at `width`.
+    bool holds(const TextPen& pen, const EntryLog& log, std::size_t index, float width) const {
+        return kept_ && generation_ == log.generation() && index_ == index &&
+               layout_.madeFor(pen.font, pen.fontSize, width);
+    }
+    // Hands the layout over (to the log's layouts, once the entry shows whole).
+    TextLayout take() {
+        kept_ = false;
+        return std::move(layout_);
+    }
     bool has() const { return kept_; }
     const TextLayout& layout() const { return layout_; }
     int height() const { return kept_ ? layout_.height() : 0; }
