@@ -103,6 +103,41 @@ BENCHMARK(BM_FrameWithHistory)
     ->Args({10000, 0, 800})
     ->Unit(benchmark::kMicrosecond);
 
+// Frames of the opening narration's reveal over a history of `entries`, updated and drawn (or
+// only updated, without `drawn`): each frame shows one character more of the entry being
+// revealed; the space bar moves on from a finished entry.
+void BM_FrameDuringTheReveal(benchmark::State& state) {
+    quietLog();
+    applyGameStyle();
+    platform::OffscreenCanvas picture(800, 600);
+    platform::Canvas* const canvas = state.range(1) != 0 ? &picture.canvas() : nullptr;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session session(benchGame());
+        Game* const game = &session.game();
+        for (int i = 0; i < static_cast<int>(state.range(0)); ++i)
+            game->totalLog.emplace_back(historyText(i));
+        Screen screen;
+        screen.font = testFont();
+        runFrame(session, screen, FrameInput{}, &picture.canvas());
+        state.ResumeTiming();
+        while (game->currentInputState != AWAITING_USER_INPUT) {
+            runFrame(session, screen, changesByItself(*game, screen) ? FrameInput{} : spaceHeld(), canvas);
+            ++frames;
+        }
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// The counter "frames" is the time per frame.
+BENCHMARK(BM_FrameDuringTheReveal)
+    ->ArgNames({"entries", "drawn"})
+    ->Args({100, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
+
 // A frame while the player only reads: the window finds it would look the same and runs it
 // without drawing.
 void BM_IdleFrameWhileReading(benchmark::State& state) {

@@ -352,10 +352,11 @@ GlyphOnScreen glyphOnScreen(const Game& game, const Screen& screen, std::size_t 
     const auto entries = shownEntries(game);
     float top = static_cast<float>(screen.textTop() + screen.historyHeight);
     for (std::size_t i = 0; i < entry; ++i)
-        top += static_cast<float>(measureEntryHeight(screen.pen(), *entries[i], screen.textWidth()));
+        top += static_cast<float>(
+            TextLayout(*screen.font, screen.fontSize, *entries[i], screen.textWidth()).height());
     const DynamicString& text = *entries[entry];
     for (const PlacedGlyph& g :
-         layOutGlyphs(screen.pen(), text, screen.textWidth(), static_cast<int>(text.text.size()))) {
+         TextLayout(*screen.font, screen.fontSize, text, screen.textWidth()).placedGlyphs(text)) {
         if (g.byte == byte) return {{screen.textLeft() + g.x + 1, top + g.y + 2}, g};
     }
     ADD_FAILURE() << "no glyph at byte " << byte << " of " << text.text;
@@ -467,8 +468,9 @@ TEST_F(SelectionTest, SelectedCharactersAreDrawnOnTheSelectionBackground) {
     game->playerActionLog().emplace_back(words);
     frame();
     const std::size_t entry = 4;
-    const auto glyphs = layOutGlyphs(screen.pen(), *shownEntries(*game)[entry], screen.textWidth(),
-                                     static_cast<int>(words.size()));
+    const DynamicString& shown = *shownEntries(*game)[entry];
+    const auto glyphs =
+        TextLayout(*screen.font, screen.fontSize, shown, screen.textWidth()).placedGlyphs(shown);
     ASSERT_GT(glyphs.back().y, glyphs.front().y) << "the entry wraps";
     const int from = glyphs[30].byte, to = glyphs[glyphs.size() - 40].byte;
     drag(over(entry, from), over(entry, to));
@@ -948,6 +950,48 @@ TEST_F(FrameTest, KeptLayoutsDrawTheSamePixelsAsLayingOutEverything) {
     }
 }
 
+// Each entry is laid out once: frames at one width and text size lay out only what is new, the
+// entry being revealed from its start once, and a new width or text size lays every entry out
+// once more. Drawing and selecting read the kept layouts.
+TEST_F(FrameTest, EntriesAreLaidOutOnceUntilTheWidthOrTextSizeChanges) {
+    platform::OffscreenCanvas picture(800, 600);
+    canvas = &picture.canvas();
+    auto laidOut = [&] {
+        return screen.historyLayout.entriesLaidOut() + screen.narrationLayout.entriesLaidOut() +
+               screen.revealLayout.entriesLaidOut() + screen.actionLogLayout.entriesLaidOut();
+    };
+    fillHistory(50);
+    const std::uint64_t atStart = laidOut();
+    frames(40);  // the narration is revealed a character a frame
+    const std::size_t narration = game->currentLocation.narrativeInDynamicStrings.size();
+    EXPECT_LE(laidOut() - atStart, 50 + narration) << "not anew in each frame of the reveal";
+    narrate();
+    enter("look");
+    const std::uint64_t settled = laidOut();
+    frames(100);
+    frame(mouseAt({200, 300}, true, true));  // a selection reads the kept layouts too
+    frame(mouseAt({300, 320}, false));
+    EXPECT_EQ(laidOut(), settled) << "nothing new, nothing laid out";
+
+    const std::size_t shown = panelEntryCount(*game);
+    enter("look");
+    EXPECT_EQ(laidOut(), settled + (panelEntryCount(*game) - shown)) << "only the new entries";
+    struct Change {
+        const char* name;
+        FrameInput input;
+    };
+    FrameInput narrower;
+    narrower.windowSize = {700, 600};
+    for (const Change& change : {Change{"a new width", narrower},
+                                 Change{"a new text size", viewKeys({platform::ViewKey::TEXT_LARGER})}}) {
+        const std::uint64_t before = laidOut();
+        frame(change.input);
+        EXPECT_EQ(laidOut(), before + panelEntryCount(*game)) << change.name << " lays every entry out again";
+        frames(10);
+        EXPECT_EQ(laidOut(), before + panelEntryCount(*game)) << change.name << ", then nothing more";
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -1228,7 +1272,7 @@ TEST_F(FrameTest, TextNeverRunsUnderTheScrollBar) {
                                   platform::SCROLL_BAR_WIDTH;
             float right = 0;
             for (const PlacedGlyph& g :
-                 layOutGlyphs(screen.pen(), line, screen.textWidth(), static_cast<int>(line.text.size())))
+                 TextLayout(*screen.font, screen.fontSize, line, screen.textWidth()).placedGlyphs(line))
                 right = std::max(right, screen.textLeft() + g.x + g.width);
             EXPECT_LE(right, barLeft) << "window " << width << " wide, text size " << screen.fontSize;
         }

@@ -1,4 +1,5 @@
-// The boxed text renderer: offsets, wrapping and glyph colours, drawn with SDL's software renderer.
+// Laying out and drawing entries: heights, wrapping and glyph colours, drawn with SDL's software
+// renderer.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "TestSupport.h"
 #include "platform/Platform.h"
 #include "screen/FrameLoop.h"
+#include "screen/TextLayout.h"
 #include "screen/TextRenderer.h"
 #include "util/Utf8.h"
 
@@ -17,6 +19,15 @@ extern "C" const unsigned char brackenmoor_builtin_font_end[];
 
 namespace {
 
+// Lays out `text` (its first `bytes` bytes) at `width` and draws it with the pen, its top-left
+// corner at `at`; returns the height of its lines.
+float drawAt(const TextPen& pen, const DynamicString& text, Vector2 at, float width,
+             int bytes = TextLayout::ALL_BYTES, const SelectedBytes& selected = {}) {
+    const TextLayout layout(*pen.font, pen.fontSize, text, width, bytes);
+    drawLayout(pen, layout, text, at, selected);
+    return layout.exactHeight();
+}
+
 class RendererTest : public testing::Test {
    protected:
     static void SetUpTestSuite() {
@@ -24,12 +35,10 @@ class RendererTest : public testing::Test {
         ASSERT_NE(builtIn, nullptr);
     }
     void SetUp() override { offscreen.canvas().clear(WHITE); }
-    Vector2 draw(const std::string& markup, float width = 700, int endIndex = -1) {
-        Vector2 offsets;
-        const DynamicString s(markup);
-        drawTextNextLineSubStr({builtIn, &offscreen.canvas()}, s, {10, 10, width, 1e9f}, offsets, 0,
-                               endIndex < 0 ? static_cast<int>(s.text.size()) : endIndex);
-        return offsets;
+    // Draws the markup's text at (10, 10) and returns its height.
+    float draw(const std::string& markup, float width = 700, int endIndex = -1) {
+        return drawAt({builtIn, &offscreen.canvas()}, DynamicString(markup), {10, 10}, width,
+                      endIndex < 0 ? TextLayout::ALL_BYTES : endIndex);
     }
     int advance(char c) const {
         return builtIn->glyphs[static_cast<std::size_t>(builtIn->glyphIndex(c))].advanceX;
@@ -62,9 +71,7 @@ TEST_F(RendererTest, HeightOfWrappedText) {
     };
     const float tenLetters = static_cast<float>(advance('x') + 1) * 10;
     for (const auto& c : cases) {
-        const Vector2 end = draw(c.text, c.tenLettersWide ? tenLetters : 700, c.revealed);
-        EXPECT_EQ(end.y, c.height) << c.name;
-        EXPECT_EQ(end.x, 0) << c.name;
+        EXPECT_EQ(draw(c.text, c.tenLettersWide ? tenLetters : 700, c.revealed), c.height) << c.name;
     }
 }
 
@@ -97,8 +104,7 @@ TEST_F(RendererTest, DescendersAreDrawnWhole) {
         const TextPen pen{testFont(size), &small.canvas(), static_cast<float>(size)};
         auto lowestOf = [&](char letter) {
             small.canvas().clear(WHITE);
-            Vector2 offsets;
-            drawTextNextLine(pen, DynamicString(std::string(1, letter)), {10, 10, 80, 1e9f}, offsets);
+            drawAt(pen, DynamicString(std::string(1, letter)), {10, 10}, 80);
             return lowestInkRow(small);
         };
         const int baseline = lowestOf('x');
@@ -115,14 +121,14 @@ TEST_F(RendererTest, DescendersAreDrawnWhole) {
 }
 
 TEST_F(RendererTest, PartialUtf8DrawsWithoutCrashing) {
-    EXPECT_EQ(draw("\xC3\xA9t\xC3\xA9", 700, 4).y, 22);
+    EXPECT_EQ(draw("\xC3\xA9t\xC3\xA9", 700, 4), 22);
 }
 
 TEST_F(RendererTest, TextLongerThanAKilobyteDrawsWhole) {
     const std::string text(3000, 'y');
-    const Vector2 end = draw(text, 742);
+    const float height = draw(text, 742);
     const int perLine = static_cast<int>(742 / static_cast<float>(advance('y') + 1));
-    EXPECT_GE(end.y, 22.0f * static_cast<float>(3000 / perLine));
+    EXPECT_GE(height, 22.0f * static_cast<float>(3000 / perLine));
 }
 
 TEST_F(RendererTest, ColourTagColoursOnlyItsStretch) {
@@ -148,7 +154,7 @@ TEST_F(RendererTest, LongParagraphStaysInsideTheWidthWithLines22Apart) {
     std::string paragraph;
     for (int i = 0; i < 60; ++i) paragraph += "bracken heather stone ";
     const float width = 742;
-    const Vector2 end = draw(paragraph, width);
+    const float height = draw(paragraph, width);
     int lastInkRow = -1, rightmost = 0;
     std::vector<int> rowsWithInk;
     for (int y = 0; y < 600; ++y) {
@@ -165,22 +171,24 @@ TEST_F(RendererTest, LongParagraphStaysInsideTheWidthWithLines22Apart) {
     ASSERT_GT(lastInkRow, 0);
     // Each line's ink starts at the same offset within its 22-pixel band.
     const int firstRow = rowsWithInk.front();
-    for (int line = 1; line * 22 + firstRow < 600 && line * 22 < static_cast<int>(end.y); ++line) {
+    for (int line = 1; line * 22 + firstRow < 600 && line * 22 < static_cast<int>(height); ++line) {
         EXPECT_NE(std::find(rowsWithInk.begin(), rowsWithInk.end(), firstRow + line * 22), rowsWithInk.end())
             << line;
     }
 }
 
 TEST_F(RendererTest, SelectionDrawsItsBackground) {
-    DrawTextBoxedSelectable(&offscreen.canvas(), *builtIn, "select me", {10, 10, 700, 100}, 15, 1, true,
-                            BLACK, 0, 3, WHITE, {255, 0, 0, 255});
+    drawAt({builtIn, &offscreen.canvas()}, DynamicString("select me"), {10, 10}, 700, TextLayout::ALL_BYTES,
+           {0, 3, {255, 0, 0, 255}});
     EXPECT_EQ(offscreen.pixel(11, 12), (Color{255, 0, 0, 255}));
 }
 
-TEST_F(RendererTest, StopsAtTheBottomEdge) {
-    const Vector2 end = DrawTextBoxed(&offscreen.canvas(), *builtIn, "one\ntwo\nthree", {10, 10, 700, 30}, 15,
-                                      1, true, BLACK);
-    EXPECT_EQ(end.y, 22);
+TEST_F(RendererTest, ASelectionGoesOnPastALineFeed) {
+    // Selected from the first character to the last, over three lines.
+    drawAt({builtIn, &offscreen.canvas()}, DynamicString("one\ntwo\nthree"), {10, 10}, 700,
+           TextLayout::ALL_BYTES, {0, 13, {255, 0, 0, 255}});
+    for (const int line : {0, 1, 2})
+        EXPECT_EQ(offscreen.pixel(9, 12 + 22 * line), (Color{255, 0, 0, 255})) << line;
 }
 
 }  // namespace
@@ -270,8 +278,7 @@ TEST_F(RendererTest, EveryCharacterHasItsOwnGlyph) {
     platform::OffscreenCanvas picture(400, 60);
     picture.canvas().clear(WHITE);
     const TextPen pen{&font, &picture.canvas(), 15};
-    Vector2 offsets;
-    drawTextNextLine(pen, DynamicString("\u05D0"), {10, 10, 380, 40}, offsets);
+    drawAt(pen, DynamicString("\u05D0"), {10, 10}, 380);
     int ink = 0;
     for (int y = 10; y < 40; ++y)
         for (int x = 10; x < 30; ++x) ink += picture.pixel(x, y) == WHITE ? 0 : 1;

@@ -14,32 +14,26 @@
 
 namespace {
 
-Rectangle entryRect(const Screen& screen, int top) {
-    return {screen.textLeft(), static_cast<float>(top), screen.textWidth(), 1e30f};
-}
-
-int revealedHeight(const TranscriptView& view, const Screen& screen) {
-    if (view.revealing() == nullptr) return 0;
-    return measureEntryHeight(screen.pen(), *view.revealing(), screen.textWidth(),
-                              static_cast<int>(view.revealedBytes()));
-}
-
-// Lays out the text (kept heights for the logs, the narration afresh) and records its heights.
+// Lays out what the panel shows, keeping what was laid out before: the history, the narration's
+// whole entries and the action log once per entry, the entry being revealed as it grows. Records
+// the text's heights.
 void layOutText(const Game& game, Screen& screen) {
     if (screen.font == nullptr) return;
-    if (!screen.keepLayouts) {
-        screen.historyLayout = {};
-        screen.actionLogLayout = {};
-    }
+    if (!screen.keepLayouts) screen.dropLayouts();
     const float width = screen.textWidth();
     const TextPen pen = screen.pen();
     const TranscriptView view(game);
     screen.historyLayout.update(pen, game.totalLog, width);
     screen.historyHeight = screen.historyLayout.totalHeight();
-    int height = screen.historyHeight;
-    for (std::size_t i = 0; i < view.wholeNarration(); ++i)
-        height += measureEntryHeight(pen, view.narration()[i], width);
-    height += revealedHeight(view, screen);
+    screen.narrationLayout.update(pen, view.narration(), width, view.wholeNarration(), &screen.revealLayout);
+    int height = screen.historyHeight + screen.narrationLayout.totalHeight();
+    if (view.revealing() != nullptr) {
+        screen.revealLayout.update(pen, view.narration(), view.wholeNarration(),
+                                   static_cast<int>(view.revealedBytes()), width);
+        height += screen.revealLayout.height();
+    } else {
+        screen.revealLayout.clear();
+    }
     if (view.repliesShown()) {
         screen.actionLogLayout.update(pen, game.playerActionLog(), width);
         height += screen.actionLogLayout.totalHeight();
@@ -66,14 +60,15 @@ struct TextPlace {
 template <typename Visit>
 void visitEntriesAfterHistory(const Game& game, const Screen& screen, Visit visit) {
     const TranscriptView view(game);
-    for (std::size_t i = 0; i < view.wholeNarration(); ++i) {
-        if (visit(measureEntryHeight(screen.pen(), view.narration()[i], screen.textWidth()))) return;
-    }
-    if (view.revealing() != nullptr && visit(revealedHeight(view, screen))) return;
-    const LogLayoutCache& layout = screen.actionLogLayout;
-    for (std::size_t i = 0; i < view.replies().size(); ++i) {
-        if (visit(layout.top(i + 1) - layout.top(i))) return;
-    }
+    auto visitLog = [&](const LogLayoutCache& layout, std::size_t count) {
+        for (std::size_t i = 0; i < std::min(count, layout.size()); ++i) {
+            if (visit(layout.top(i + 1) - layout.top(i))) return true;
+        }
+        return false;
+    };
+    if (visitLog(screen.narrationLayout, view.wholeNarration())) return;
+    if (view.revealing() != nullptr && visit(screen.revealLayout.height())) return;
+    visitLog(screen.actionLogLayout, view.replies().size());
 }
 
 // The place at `offset` from the text's top, in the layout of the last update.
@@ -318,6 +313,13 @@ void layOutScreen(Screen& screen, Vector2 windowSize) {
     screen.panelContentRec.width = screen.panelRec.width - 15;
 }
 
+void Screen::dropLayouts() {
+    historyLayout.clear();
+    narrationLayout.clear();
+    revealLayout.clear();
+    actionLogLayout.clear();
+}
+
 float Screen::lineHeight() const {
     return font == nullptr ? 22.0f : lineHeightOf(*font, fontSize);
 }
@@ -465,53 +467,41 @@ void drawFrame(const Game& game, const Screen& screen, platform::Canvas& canvas)
     const TextPen pen = screen.pen(&canvas);
     const int viewBottom = static_cast<int>(view.y + view.height);
     int y = screen.textTop();
-    Vector2 offsets;
-    // Draws entry number `number` (its first `shown` bytes) with its top at `top`, the selected part
+    // Draws entry number `number` from its kept layout with its top at `top`, the selected part
     // on the selection's background.
-    auto drawEntry = [&](const DynamicString& entry, std::size_t number, int top, int shown) {
+    auto drawEntry = [&](const TextLayout& layout, const DynamicString& entry, std::size_t number, int top) {
         const ByteRange selected = selectedBytes(screen.selection, number, entry.text.size());
-        if (selected.from < selected.to) {
-            drawTextNextLineSelected(pen, entry, entryRect(screen, top), offsets, shown, selected.from,
-                                     selected.to, theme.selection);
-        } else {
-            drawTextNextLineSubStr(pen, entry, entryRect(screen, top), offsets, 0, shown);
-        }
+        drawLayout(pen, layout, entry, {screen.textLeft(), static_cast<float>(top)},
+                   {selected.from, selected.to, theme.selection});
     };
-    // Draws an entry at y when it can meet the view, and moves y below it.
-    auto drawInFull = [&](const DynamicString& entry, std::size_t number) {
-        if (y >= viewBottom) {
-            y += measureEntryHeight(pen, entry, screen.textWidth());
-            return;
-        }
-        drawEntry(entry, number, y, static_cast<int>(entry.text.size()));
-        y += static_cast<int>(offsets.y);
-    };
-    // A log with kept heights: only the entries that meet the view are drawn.
+    // Draws the entries of a log that meet the view, and moves y below the log.
     auto drawKeptLog = [&](const EntryLog& log, const LogLayoutCache& layout, std::size_t firstNumber) {
-        if (!screen.keepLayouts) {
-            for (std::size_t i = 0; i < log.size(); ++i) drawInFull(log[i], firstNumber + i);
-            return;
-        }
+        const std::size_t count = std::min(log.size(), layout.size());
         for (std::size_t i = layout.firstEndingBelow(viewTop - y);
-             i < log.size() && y + layout.top(i) < viewBottom; ++i) {
-            drawEntry(log[i], firstNumber + i, y + layout.top(i), static_cast<int>(log[i].text.size()));
+             i < count && y + layout.top(i) < viewBottom; ++i) {
+            drawEntry(layout.layout(i), log[i], firstNumber + i, y + layout.top(i));
         }
         y += layout.totalHeight();
     };
 
     const TranscriptView transcript(game);
     drawKeptLog(game.totalLog, screen.historyLayout, 0);
-    std::size_t number = game.totalLog.size();
-    for (std::size_t i = 0; i < transcript.wholeNarration(); ++i)
-        drawInFull(transcript.narration()[i], number++);
+    drawKeptLog(transcript.narration(), screen.narrationLayout, game.totalLog.size());
+    std::size_t number = game.totalLog.size() + transcript.wholeNarration();
     if (transcript.revealing() != nullptr) {
-        drawEntry(*transcript.revealing(), number++, y, static_cast<int>(transcript.revealedBytes()));
+        if (screen.revealLayout.has())
+            drawEntry(screen.revealLayout.layout(), *transcript.revealing(), number, y);
+        y += screen.revealLayout.height();
+        ++number;
     }
     if (transcript.repliesShown()) drawKeptLog(transcript.replies(), screen.actionLogLayout, number);
     canvas.endScissor();
 }
 
 void showAfresh(Screen& screen) {
+    // Another game's entries may share their logs' generations with this one's (both copied from
+    // the same start): nothing laid out for this one is kept.
+    screen.dropLayouts();
     screen.placesSeen = std::numeric_limits<std::uint64_t>::max();  // whatever it counts, a new place
     screen.opening = true;
 }

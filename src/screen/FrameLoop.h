@@ -97,10 +97,14 @@ struct Screen {
     Palette palette;   // the theme (F2 switches) and the colour rule
     ReadAloud speech;  // the story read aloud (F3 turns it on and off)
 
-    // Whether finished entries keep their layout between frames (the default). Without, every
-    // frame lays out and draws every entry afresh; tests compare the two.
+    // Whether entries keep their layout between frames (the default). Without, every frame lays
+    // out every entry afresh; tests compare the two.
     bool keepLayouts = true;
+    // The kept layouts of what the panel shows, in its order: the history, the narration's whole
+    // entries, the entry being revealed, the action log.
     LogLayoutCache historyLayout;
+    LogLayoutCache narrationLayout;
+    RevealLayout revealLayout;
     LogLayoutCache actionLogLayout;
     // Laid out in the last update: the history's height, all the text's height, and the width
     // and size they were laid out at.
@@ -120,6 +124,8 @@ struct Screen {
     int followFrom = 0;             // the first line of the newest text: following never passes it
 
     TextPen pen(platform::Canvas* canvas = nullptr) const { return {font, canvas, fontSize, &palette}; }
+    // Drops every kept layout: the next update lays the text out afresh.
+    void dropLayouts();
     float lineHeight() const;
     // The top of the text (the history's first line) on the canvas, its left edge and the width
     // it is laid out at.

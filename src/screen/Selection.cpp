@@ -48,6 +48,32 @@ PanelEntriesKey entriesKey(const Game& game) {
             TranscriptView(game).repliesShown()};
 }
 
+// The kept layout of entry `i` as the last update laid it out, or null when it holds none.
+const TextLayout* keptLayout(const Game& game, const Screen& screen, std::size_t i) {
+    auto from = [](const LogLayoutCache& cache, std::size_t j) {
+        return j < cache.size() ? &cache.layout(j) : nullptr;
+    };
+    const TranscriptView view(game);
+    if (i < view.history().size()) return from(screen.historyLayout, i);
+    i -= view.history().size();
+    if (i < view.wholeNarration()) return from(screen.narrationLayout, i);
+    if (i == view.wholeNarration() && view.revealing() != nullptr)
+        return screen.revealLayout.has() ? &screen.revealLayout.layout() : nullptr;
+    return from(screen.actionLogLayout, i - narrationEntriesShown(view));
+}
+
+// The layout of shown entry `i`: its kept layout, or, when the last update did not lay it out as
+// it shows now (the game changed between frames), one made into `fresh`.
+const TextLayout& layoutOf(const Game& game, const Screen& screen, std::size_t i, TextLayout& fresh) {
+    const ShownEntry entry = shownEntry(game, i);
+    const TextLayout* kept = keptLayout(game, screen, i);
+    if (kept != nullptr && kept->madeFor(screen.font, screen.fontSize, screen.textWidth()) &&
+        kept->length() == static_cast<int>(laidOutText(*entry.text, entry.shownBytes).size()))
+        return *kept;
+    fresh = TextLayout(*screen.font, screen.fontSize, *entry.text, screen.textWidth(), entry.shownBytes);
+    return fresh;
+}
+
 // The entry at `y` pixels below the text's top, and the entry's top; nothing when `y` lies below
 // the last entry.
 struct EntryHit {
@@ -64,9 +90,8 @@ std::optional<EntryHit> entryAt(const Game& game, const Screen& screen, int y) {
     const TranscriptView view(game);
     const std::size_t narration = narrationEntriesShown(view);
     for (std::size_t j = 0; j < narration; ++j) {
-        const ShownEntry entry = shownEntry(game, history + j);
-        const int height =
-            measureEntryHeight(screen.pen(), *entry.text, screen.textWidth(), entry.shownBytes);
+        TextLayout fresh;
+        const int height = layoutOf(game, screen, history + j, fresh).height();
         if (y < top + height) return EntryHit{history + j, top};
         top += height;
     }
@@ -77,12 +102,13 @@ std::optional<EntryHit> entryAt(const Game& game, const Screen& screen, int y) {
     return EntryHit{history + narration + j, actionTop + screen.actionLogLayout.top(j)};
 }
 
-// The byte under the point (x, y), relative to the entry's top-left corner: the character whose
-// left half holds x, or the end of the line when x lies past its middle of the last character.
-int byteAt(const Screen& screen, const ShownEntry& entry, float x, float y) {
-    const TextPen pen = screen.pen();
-    const std::vector<PlacedGlyph> glyphs =
-        layOutGlyphs(pen, *entry.text, screen.textWidth(), entry.shownBytes);
+// The byte of entry `i` under the point (x, y), relative to the entry's top-left corner: the
+// character whose left half holds x, or the end of the line when x lies past the middle of its
+// last character.
+int byteAt(const Game& game, const Screen& screen, std::size_t i, float x, float y) {
+    const ShownEntry entry = shownEntry(game, i);
+    TextLayout fresh;
+    const std::vector<PlacedGlyph> glyphs = layoutOf(game, screen, i, fresh).placedGlyphs(*entry.text);
     if (glyphs.empty()) return 0;
     float lineTop = glyphs.front().y;
     for (const PlacedGlyph& glyph : glyphs) {
@@ -128,8 +154,8 @@ TextPoint textPointAt(const Game& game, const Screen& screen, Vector2 at) {
     if (y < 0) return {};
     const auto hit = entryAt(game, screen, y);
     if (!hit) return {count - 1, shownEntry(game, count - 1).shownBytes};
-    const ShownEntry entry = shownEntry(game, hit->entry);
-    return {hit->entry, byteAt(screen, entry, at.x - screen.textLeft(), static_cast<float>(y - hit->top))};
+    return {hit->entry,
+            byteAt(game, screen, hit->entry, at.x - screen.textLeft(), static_cast<float>(y - hit->top))};
 }
 
 void updateSelection(const Game& game, Screen& screen, const platform::ScrollPanelInput& mouse,
