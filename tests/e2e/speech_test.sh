@@ -53,7 +53,9 @@ cat > "$work/speech/modules/record.conf" <<CONF
 GenericExecuteSynth "printf '%s\\\\n' \'\$DATA\' >> $work/spoken.txt"
 AddVoice "en" "MALE1" "default"
 CONF
-speech-dispatcher -s -t 0 -C "$work/speech" -S "$work/speech.sock" -L "$work/speech-log" -l 3 \
+# Its own pid file too: the default one, in the user's cache, lets one server run at a time, and
+# a test run beside another (or beside the player's own server) would find it taken.
+speech-dispatcher -s -t 0 -C "$work/speech" -S "$work/speech.sock" -P "$work/speech.pid" -L "$work/speech-log" -l 3 \
   > "$work/speech-log/server.out" 2>&1 &
 speech_pid=$!
 export SPEECHD_ADDRESS="unix_socket:$work/speech.sock"
