@@ -147,6 +147,7 @@ TEST_F(SpeechTest, OffNothingIsSaidOnItSaysThePlaceAndUnavailableSpeechIsExplain
                                    "say: Light comes from the north."}));
     pressKey(ViewKey::SPEECH);
     EXPECT_FALSE(screen.speech.on());
+    EXPECT_FALSE(screen.speech.chosenOn());
     EXPECT_EQ(heardSince(), Heard{"stop"});
     enter("north");
     EXPECT_EQ(heardSince(), Heard{});
@@ -156,6 +157,7 @@ TEST_F(SpeechTest, OffNothingIsSaidOnItSaysThePlaceAndUnavailableSpeechIsExplain
     pressKey(ViewKey::SPEECH);
     EXPECT_FALSE(screen.speech.on());
     EXPECT_EQ(game().playerActionLog().back().text, "Speech is not available: no speech here.");
+    EXPECT_TRUE(screen.speech.chosenOn());  // what the settings keep: the player asked for speech
     EXPECT_EQ(heardSince(), Heard{});
 
     // Speech on, and then its server goes away: speech turns off and the player is told once.
@@ -168,6 +170,8 @@ TEST_F(SpeechTest, OffNothingIsSaidOnItSaysThePlaceAndUnavailableSpeechIsExplain
     const auto& replies = game().playerActionLog();
     EXPECT_EQ(replies.back().text, "Speech stopped: speech-dispatcher cannot be reached (F3 tries again).");
     EXPECT_NE(replies[replies.size() - 2].text, replies.back().text);
+    // The player's choice, which the settings keep, is still speech on.
+    EXPECT_TRUE(screen.speech.chosenOn());
 }
 
 TEST_F(SpeechTest, AfterUndoOnlyWhereThePlayerIsNowIsSaid) {

@@ -198,7 +198,7 @@ int runWindow(const StoryFiles& files, std::optional<std::uint32_t> seed, Consol
     kept.theme = screen.palette.theme->name;
     kept.exactColours = settings.exactColours;  // --exact-colours holds for one run
     // --speak holds for one run too; F3 pressed decides for the next.
-    kept.speech = screen.speech.switched() ? screen.speech.on() : settings.speech;
+    kept.speech = screen.speech.switched() ? screen.speech.chosenOn() : settings.speech;
     kept.window = window.placement();
     if (!(kept == settings)) writeSettings(settingsFile, kept);
     return 0;

@@ -392,6 +392,8 @@ void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
     if (!session.gameOverPending()) clickOnNarration(session, screen, input);
     answerSpeechKeys(session, screen, input);
     session.advance(input.elapsedSeconds, input.spaceDown);
+    // Before the layout: what is said may add a line (speech lost) that this frame must show.
+    screen.speech.follow(session);
     Game& game = session.game();
     // The box opens on what was typed ahead, with the caret at its end.
     if (!boxWasOpen && game.currentInputState == AWAITING_USER_INPUT) screen.inputBox.end();
@@ -410,7 +412,6 @@ void updateFrame(Session& session, Screen& screen, const FrameInput& input) {
     screen.mouse = input.mouse.mouse;
     scrollView(game, screen, input, lineEntered, heightBefore, wasAtBottom, viewTop);
     dropStaleSelection(game, screen.selection);
-    screen.speech.follow(session);
 }
 
 void applyTheme(const Palette& palette) {

@@ -2,6 +2,7 @@
 // so a frame finds, draws and hit-tests the visible entries without laying out the history again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -29,8 +30,11 @@ class LogLayoutCache {
     void clear();
     std::size_t size() const { return layouts_.size(); }
     const TextLayout& layout(std::size_t i) const { return layouts_[i]; }
-    // Offset of entry i's top from the log's start.
-    int top(std::size_t i) const { return i == 0 ? 0 : bottoms_[i - 1]; }
+    // Offset of entry i's top from the log's start; for an entry not laid out (yet, or any more:
+    // the log grew, or the layouts were dropped), the bottom of the last one laid out.
+    int top(std::size_t i) const {
+        return i == 0 || bottoms_.empty() ? 0 : bottoms_[std::min(i, bottoms_.size()) - 1];
+    }
     int totalHeight() const { return bottoms_.empty() ? 0 : bottoms_.back(); }
     // The first entry whose bottom lies below `offset` (the entry count when none does).
     std::size_t firstEndingBelow(int offset) const;

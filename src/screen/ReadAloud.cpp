@@ -33,6 +33,7 @@ void ReadAloud::turnOff() {
 
 void ReadAloud::toggle(Game& game) {
     switched_ = true;
+    chosenOn_ = !on();
     if (on()) {
         turnOff();
     } else {

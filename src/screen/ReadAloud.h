@@ -28,8 +28,10 @@ class ReadAloud {
     explicit ReadAloud(SpeakerOpener open = platform::openSpeechDispatcher) : open_(std::move(open)) {}
 
     bool on() const { return speaker_ != nullptr; }
-    // Whether the player turned speech on or off with its key during this run.
+    // Whether the player turned speech on or off with its key during this run, and what the last
+    // press asked for (on also when the speaker could not be opened or was lost since).
     bool switched() const { return switched_; }
+    bool chosenOn() const { return chosenOn_; }
 
     // Turns speech on: opens the speaker and says so; the next follow() says the current place's
     // narration as it shows, and everything new after it. When no speaker can be opened, speech
@@ -67,6 +69,7 @@ class ReadAloud {
     SpeakerOpener open_;
     std::unique_ptr<platform::Speaker> speaker_;
     bool switched_ = false;
+    bool chosenOn_ = false;
     bool saying_ = false;  // something was said since the speaker last stopped
     bool lost_ = false;    // the speaker stopped taking lines; the player is not told yet
     bool fresh_ = true;    // the next follow() starts on a game it has not followed

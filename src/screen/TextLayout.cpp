@@ -41,11 +41,11 @@ void TextLayout::reveal(const DynamicString& entry, int shownBytes) {
     const int length = static_cast<int>(text.size());
     shownBytes_ = shownBytes;
     if (length == length_) return;
-    // A character cut off at the old end read as '?' glyphs: with its other bytes it is one
-    // character, which may change the lines before the last one.
-    const bool cutCharacter =
-        length_ > 0 && (static_cast<unsigned char>(text[static_cast<std::size_t>(length_)]) & 0xC0u) == 0x80u;
-    if (length < length_ || cutCharacter) {
+    // Less shown than before, or a character cut off at the old end (read as '?' glyphs: with its
+    // other bytes it is one character, which may change the lines before the last one): anew.
+    if (length < length_ ||
+        (length_ > 0 &&
+         (static_cast<unsigned char>(text[static_cast<std::size_t>(length_)]) & 0xC0u) == 0x80u)) {
         *this = TextLayout(*font_, fontSize_, entry, width_, shownBytes);
         return;
     }

@@ -36,24 +36,11 @@ struct Theme {
     Color scrollTrack;
 };
 
-inline constexpr Theme LIGHT_THEME{"light",
-                                   {245, 245, 245, 255},
-                                   {255, 255, 255, 255},
-                                   {0, 0, 0, 255},
-                                   {173, 214, 255, 255},
-                                   {255, 255, 255, 255},
-                                   {54, 139, 175, 255},
-                                   {118, 118, 118, 255},
-                                   {230, 233, 233, 255}};
-inline constexpr Theme DARK_THEME{"dark",
-                                  {18, 18, 18, 255},
-                                  {30, 30, 30, 255},
-                                  {230, 230, 230, 255},
-                                  {38, 79, 120, 255},
-                                  {30, 30, 30, 255},
-                                  {120, 180, 220, 255},
-                                  {150, 150, 150, 255},
-                                  {50, 50, 50, 255}};
+// The two themes. One object each for the whole process, defined in util/Palette.cpp: the window's
+// module compares a theme's address with them, and a copy of its own would never match the theme
+// the engine chose.
+extern const Theme LIGHT_THEME;
+extern const Theme DARK_THEME;
 
 // The theme named `name` ("light" or "dark"), or null.
 const Theme* themeNamed(std::string_view name);

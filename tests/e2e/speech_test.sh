@@ -76,6 +76,9 @@ said "Light comes from the north." && fail "the second line was said before the 
 window=""
 find_window() { window=$(xdotool search --name '^Brackenmoor$' 2>/dev/null | head -1) && [ -n "$window" ]; }
 wait_for "the window did not appear" find_window
+# The first line's reveal is long past: the second waits for the space bar.
+sleep 1
+said "Light comes from the north." && fail "the second line was said before the space bar moved on"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool keydown space
 wait_for "the second line was not said" said "Light comes from the north."
@@ -84,7 +87,7 @@ xdotool keyup space
 xdotool type --delay 50 "look"
 xdotool key Return
 wait_for "the reply to look was not said" said "Drips fall from the roof."
-said ">look" && fail "the typed line was said back"
+grep -qxE '>?look' "$work/spoken.txt" && fail "the typed line was said back"
 
 # The server goes away: the game plays on without speech, and says so in its log.
 kill "$speech_pid"

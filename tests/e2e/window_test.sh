@@ -335,7 +335,10 @@ wait_for "undo was not handled" logged 'Undo: taking back "a"'
 wait_for "undo: the game was not replayed" logged 'Replayed 13 lines'
 wait_for "undo: the input box is not open and empty" box_empty
 wait_for "undo: the gate's choice is not shown as it was" shows undone 20 20 520 330 'rgb(170,34,170)' -gt 20
+# F2: the dark theme, kept for the next start.
+xdotool key F2
 quit "second start"
+grep -q '"theme": "dark"' "$settings" || fail "F2: the dark theme is not kept in $settings"
 
 # Without --log or -v (as from a menu) the window writes nothing to standard output or standard
 # error: its log goes to the state folder's log file.
@@ -345,6 +348,10 @@ wait_for "the third start did not open its window" find_window
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 wait_for "without --log: the state folder's log has no log lines" \
   grep -q 'Replayed' "$work/state/brackenmoor/brackenmoor.log"
+# F2 in a window that opened in the kept dark theme: back to the light one (the steps below read
+# the light theme's colours).
+xdotool key F2
+wait_for "F2 from the kept dark theme did not switch to the light one" shows light 2 2 10 10 'rgb(245,245,245)' -gt 50
 # Type-ahead: after a restart the cave's text is told again; look and north typed with their Enter
 # while it is told are both entered (their replies come), and no empty line is.
 enter restart
@@ -377,6 +384,7 @@ PY
 }
 wait_for "the lines typed ahead were not kept as look and north alone (an empty line was entered)" kept_lines
 quit "third start"
+grep -q '"theme": "light"' "$settings" || fail "F2 from the kept dark theme did not switch to the light one"
 [ -s "$work/third.out" ] && fail "without --log the window wrote to standard output or error: $(head -3 "$work/third.out")"
 keep_shots
 echo "PASS"
