@@ -4,7 +4,8 @@
 # between the two, median of RUNS pairs, default 40) and peak resident memory (GNU time, median of
 # 5). Brackenmoor plays its own story (assets/raw.json); dfrotz plays a story file written here, the
 # least a Z-machine story can be (a line told, a command read, a line told back), so its figures are
-# the interpreter's own floor.
+# the interpreter's own floor. A third program gives the floor of ours: one that does nothing but
+# start with the system's C++ library (compiled here with g++ -O2), which the game links against.
 # usage: bench/paired_dfrotz.sh BRACKENMOOR_BINARY STORY_JSON [RUNS]
 set -euo pipefail
 binary=$(realpath "$1")
@@ -16,6 +17,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
 cp "$story" "$work/assets/raw.json"
 echo look > "$work/one.commands"
+cat > "$work/floor.cpp" <<'CPP'
+#include <cstdio>
+#include <string>
+int main(int, char** argv) { return std::printf("%zu\n", std::string(argv[0]).size()) > 0 ? 0 : 1; }
+CPP
+g++ -O2 -o "$work/cxx-floor" "$work/floor.cpp"
 cd "$work"
 python3 - "$binary" "$runs" <<'PY'
 import os, statistics, struct, subprocess, sys
@@ -50,6 +57,7 @@ with open("least.z5", "wb") as f:
 games = {
     "brackenmoor": [binary, "--script", "one.commands"],
     "dfrotz": ["/usr/games/dfrotz", "-q", "-m", "least.z5"],
+    "C++ floor": ["./cxx-floor"],
 }
 
 def cpu(argv):
@@ -74,6 +82,7 @@ cpus = {name: statistics.median(t) for name, t in times.items()}
 peaks = {name: statistics.median(peak(argv) for _ in range(5)) for name, argv in games.items()}
 for name in games:
     print(f"{name:12} CPU {1000 * cpus[name]:5.2f} ms (median of {runs})   peak memory {peaks[name]:5.2f} MiB")
-print(f"brackenmoor / dfrotz: CPU {cpus['brackenmoor'] / cpus['dfrotz']:.2f}x, "
-      f"peak memory {peaks['brackenmoor'] / peaks['dfrotz']:.2f}x")
+for name in ("brackenmoor", "C++ floor"):
+    print(f"{name} / dfrotz: CPU {cpus[name] / cpus['dfrotz']:.2f}x, "
+          f"peak memory {peaks[name] / peaks['dfrotz']:.2f}x")
 PY

@@ -4,6 +4,7 @@
 #   <prefix>/bin/brackenmoor                          the program: the game's engine, the text modes
 #   <prefix>/lib/brackenmoor/brackenmoor-window.so    the window's module, loaded only when one opens
 #   <prefix>/lib/brackenmoor/brackenmoor-map.so       the map's module, loaded only by --map
+#   <prefix>/lib/brackenmoor/brackenmoor-prompt.so    the terminal's prompt (libedit), loaded only there
 #   <prefix>/share/brackenmoor/        raw.json, a fresh save.json (every ending unreached), fonts/
 #   <prefix>/share/applications/brackenmoor.desktop
 #   <prefix>/share/metainfo/<BRACKENMOOR_APP_ID>.metainfo.xml (AppStream, for software centres)
@@ -107,7 +108,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/src/platform/fonts/LICENSE-DejaVu.txt)
 
 install(TARGETS brackenmoor RUNTIME DESTINATION ${BRACKENMOOR_INSTALL_PROGRAMDIR})
-install(TARGETS brackenmoor-window brackenmoor-map LIBRARY DESTINATION ${BRACKENMOOR_INSTALL_PRIVATEDIR})
+install(TARGETS brackenmoor-window brackenmoor-map brackenmoor-prompt LIBRARY DESTINATION ${BRACKENMOOR_INSTALL_PRIVATEDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/assets/raw.json ${FRESH_SAVE} DESTINATION ${BRACKENMOOR_INSTALL_STORYDIR})
 if(EXISTS ${CMAKE_SOURCE_DIR}/assets/fonts)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/fonts DESTINATION ${BRACKENMOOR_INSTALL_STORYDIR})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each mode loads the libraries it needs and no other: the dynamic loader's own account of the
 # libraries it loads (LD_DEBUG=libs). The text modes (a script, the check, piped commands) load
-# neither SDL nor Graphviz, nor either module; the map loads Graphviz and its module, not SDL; the
+# neither SDL nor Graphviz nor libedit, nor any module (the prompt's, at a terminal, is checked by
+# the terminal's own test); the map loads Graphviz and its module, not SDL; the
 # window, asked for without a display, loads SDL and its module (which shows the check can see
 # them), not Graphviz.
 # usage: no_sdl_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
@@ -41,12 +42,12 @@ while read -r name status needed never arguments; do
     failures=$((failures + 1))
   fi
 done <<'MODES'
-script   0 -                                  libSDL2|libgvc|brackenmoor-  --script one.commands
-screen   0 -                                  libSDL2|libgvc|brackenmoor-  --script one.commands --screen
-terminal 0 -                                  libSDL2|libgvc|brackenmoor-  --terminal
-check    0 -                                  libSDL2|libgvc|brackenmoor-  --check
-map      0 libgvc                             libSDL2|brackenmoor-window   --map map.svg
-window   1 libSDL2                            libgvc|brackenmoor-map       --window
+script   0 -                                  libSDL2|libgvc|libedit|brackenmoor-   --script one.commands
+screen   0 -                                  libSDL2|libgvc|libedit|brackenmoor-   --script one.commands --screen
+terminal 0 -                                  libSDL2|libgvc|libedit|brackenmoor-   --terminal
+check    0 -                                  libSDL2|libgvc|libedit|brackenmoor-   --check
+map      0 libgvc                             libSDL2|libedit|brackenmoor-[wp]     --map map.svg
+window   1 libSDL2                            libgvc|libedit|brackenmoor-[mp]      --window
 MODES
 grep -q 'libSDL2-2' "$work/window.libs" && grep -q 'libSDL2_ttf' "$work/window.libs" ||
   { echo "FAIL: the window did not load SDL and SDL_ttf: $(tr '\n' ' ' < "$work/window.libs")"; failures=$((failures + 1)); }

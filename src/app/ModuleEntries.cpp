@@ -1,5 +1,6 @@
-// The table of entry points a module exports: the window's (with BRACKENMOOR_WINDOW_MODULE) or the
-// map's (with BRACKENMOOR_MAP_MODULE). Nothing else of the module is visible outside it.
+// The table of entry points a module exports: the window's (with BRACKENMOOR_WINDOW_MODULE), the
+// map's (with BRACKENMOOR_MAP_MODULE) or the prompt's (with BRACKENMOOR_PROMPT_MODULE). Nothing else
+// of the module is visible outside it.
 #include "app/Modules.h"
 
 #if defined(BRACKENMOOR_WINDOW_MODULE)
@@ -27,5 +28,10 @@ extern "C" __attribute__((visibility("default"))) const WindowModuleTable bracke
 
 extern "C" __attribute__((visibility("default")))
 const MapModuleTable brackenmoorMapModule{{MODULE_INTERFACE, BRACKENMOOR_VERSION}, &runMap};
+
+#elif defined(BRACKENMOOR_PROMPT_MODULE)
+
+extern "C" __attribute__((visibility("default")))
+const PromptModuleTable brackenmoorPromptModule{{MODULE_INTERFACE, BRACKENMOOR_VERSION}, &runTerminal};
 
 #endif

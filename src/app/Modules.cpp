@@ -80,6 +80,11 @@ const MapModuleTable* loadMapModule(std::string& error) {
         findModule("brackenmoor-map.so", MAP_MODULE_TABLE, "map", error));
 }
 
+const PromptModuleTable* loadPromptModule(std::string& error) {
+    return reinterpret_cast<const PromptModuleTable*>(
+        findModule("brackenmoor-prompt.so", PROMPT_MODULE_TABLE, "prompt", error));
+}
+
 bool displayNamed(std::string& error) {
     if (isSet("SDL_VIDEODRIVER") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return true;
     error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";

@@ -314,7 +314,13 @@ int main(int argc, char** argv) {
         options.exactColours = exactColours;
         options.seed = seed;
         options.progressStart = progressStart;
-        return storyWritten(runTerminal(files, options, console));
+        std::string error;
+        const PromptModuleTable* prompt = loadPromptModule(error);
+        if (prompt == nullptr) {
+            std::cerr << "brackenmoor: cannot show the prompt: " << error << std::endl;
+            return 1;
+        }
+        return storyWritten(prompt->runTerminal(files, options, console));
     }
     HeadlessOptions options;
     options.screenOnly = screen;

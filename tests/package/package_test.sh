@@ -41,7 +41,7 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 game=$root/usr/games/brackenmoor
 for file in usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-window.so \
-    usr/lib/games/brackenmoor/brackenmoor-map.so \
+    usr/lib/games/brackenmoor/brackenmoor-map.so usr/lib/games/brackenmoor/brackenmoor-prompt.so \
     usr/share/games/brackenmoor/raw.json usr/share/games/brackenmoor/save.json \
     usr/share/applications/brackenmoor.desktop usr/share/metainfo/org.example.brackenmoor.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/brackenmoor.svg \
@@ -60,7 +60,8 @@ version=$(dpkg-deb -f "$deb" Version)
 gzip -dc "$root/usr/share/doc/brackenmoor/changelog.gz" | head -1 | grep -qF "brackenmoor ($version)" ||
   fail "the changelog's latest entry is not for $version"
 # No path of the machine that built it: the source and build folders are mapped away.
-binaries="usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-window.so usr/lib/games/brackenmoor/brackenmoor-map.so"
+binaries="usr/games/brackenmoor usr/lib/games/brackenmoor/brackenmoor-window.so usr/lib/games/brackenmoor/brackenmoor-map.so
+  usr/lib/games/brackenmoor/brackenmoor-prompt.so"
 for binary in $binaries; do
   for path in "$source" "$(realpath "$build")"; do
     grep -qaF "$path" "$root/$binary" && fail "$binary holds the build path $path"
@@ -78,7 +79,8 @@ grep -q '__[a-z]*_chk@' <<< "$(readelf -sW --dyn-syms "$game")" || fail "bracken
 # One program linked against the system's C++ library; each module only its own mode's libraries.
 needed() { readelf -dW "$root/$1" | grep -o 'NEEDED.*' | tr '\n' ' '; }
 grep -q 'libstdc++' <<< "$(needed usr/games/brackenmoor)" || fail "brackenmoor has the C++ library linked in"
-grep -qE 'libSDL2|libgvc' <<< "$(needed usr/games/brackenmoor)" && fail "brackenmoor needs SDL or Graphviz"
+grep -qE 'libSDL2|libgvc|libedit' <<< "$(needed usr/games/brackenmoor)" && fail "brackenmoor needs SDL, Graphviz or libedit"
+grep -q libedit <<< "$(needed usr/lib/games/brackenmoor/brackenmoor-prompt.so)" || fail "the prompt's module lacks libedit"
 grep -q libgvc <<< "$(needed usr/lib/games/brackenmoor/brackenmoor-window.so)" && fail "the window's module needs Graphviz"
 desktop-file-validate "$root/usr/share/applications/brackenmoor.desktop" || fail "desktop-file-validate"
 echo "--- appstreamcli validate"
@@ -134,6 +136,13 @@ record_is_dawn "$work/data/brackenmoor/stories/fen/save.json" "--story"
 # it gets as far as the display.
 (cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" "$game" --window > /dev/null 2> "$work/window.err")
 grep -q "cannot start the display: no display" "$work/window.err" || fail "the installed window: $(cat "$work/window.err")"
+
+# The installed game finds its prompt's module: at a terminal (a pseudo-terminal made by script),
+# --terminal shows the prompt and answers a command.
+printf 'look\n' | (cd "$work/elsewhere" && XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+  script -qec "$game --terminal --new --color=never" /dev/null > "$work/prompt.txt" 2>&1) ||
+  fail "the installed prompt: $(tail -3 "$work/prompt.txt")"
+grep -q "Scratched into the wall" "$work/prompt.txt" || fail "the installed prompt: $(tail -3 "$work/prompt.txt")"
 
 # --map works from the installation too (Graphviz's plugins come with the libraries), also when
 # the game is started through PATH: it finds its map's module and the same story.

@@ -192,8 +192,11 @@ def main():
         look = [line for line in transcript(work, ["look"], base_env) if not line.startswith(">")][-1]
         assert len(look) > 60, "the shipped story's look reply is long enough to wrap: " + look
 
-        # A prompt, one echo, words whole at 40 columns, the log kept off the screen.
-        game = Session(work, ["--terminal", "--color=never"], 40, base_env)
+        # A prompt, one echo, words whole at 40 columns, the log kept off the screen; the prompt's
+        # module and libedit loaded, SDL and Graphviz not (the dynamic loader's own account).
+        loader_log = os.path.join(work, "loaded")
+        game = Session(work, ["--terminal", "--color=never"], 40,
+                       dict(base_env, LD_DEBUG="libs", LD_DEBUG_OUTPUT=loader_log))
         prompt = game.expect("> ")
         after = game.command("look\r", look.split()[-1], prompt)
         rows = rows_between(game.output, prompt, after)
@@ -216,6 +219,16 @@ def main():
               repr(game.output[after_resize:]))
         game.type(CTRL_D)
         check("Ctrl+D on an empty line exits with status 0", game.wait() == 0, f"status {game.status}")
+        loaded = ""
+        for name in os.listdir(work):
+            if name.startswith("loaded."):
+                with open(os.path.join(work, name)) as f:
+                    loaded += f.read()
+        libraries = set(re.findall(r"(?:file=|calling init: )(\S+)", loaded))
+        check("the prompt loads its module and libedit, neither SDL nor Graphviz",
+              any("brackenmoor-prompt.so" in f for f in libraries) and any("libedit" in f for f in libraries)
+              and not any(re.search("libSDL2|libgvc|brackenmoor-(window|map)", f) for f in libraries),
+              " ".join(sorted(libraries)))
         history_file = os.path.join(state, "brackenmoor", "history")
         with open(history_file) as f:
             check("the history file keeps the entered lines", f.read() == "look\n")
