@@ -20,4 +20,12 @@ grep -qE '\] \[(debug|trace)\] ' verbose.err || fail "no detailed lines in the l
 ! grep -qE 'Command strings loaded|^key: ' plain.err || fail "console lines on standard error without -v"
 grep -qE 'Command strings loaded' verbose.err || fail "no console lines with -v"
 cmp -s plain.out verbose.out || fail "-v changed the story"
+# A story that cannot start: its error is said once on standard error (not again by the log there),
+# and kept in a log file when there is one.
+printf '{"not": "a story"}' > assets/raw.json
+"$binary" --script commands.txt > broken.out 2> broken.err && fail "a broken story started"
+[ "$(grep -c 'error:' broken.err)" -gt 0 ] || fail "the broken story's errors were not said: $(cat broken.err)"
+[ "$(grep -c '\] \[error\] ' broken.err)" -eq 0 ] || fail "the errors were said twice: $(cat broken.err)"
+"$binary" --script commands.txt --log broken.log > /dev/null 2>&1 && fail "a broken story started"
+grep -q '\] \[error\] ' broken.log || fail "the log file lacks the story's errors"
 echo PASS

@@ -5,13 +5,14 @@
 
 #include <iostream>
 
+#include "app/LogSetup.h"
 #include "content/ContentLoader.h"
 #include "game/Progress.h"
 #include "util/UserDirs.h"
 
 void reportContentError(const std::string& message, ErrorBox box) {
     std::cerr << "brackenmoor: " << message << std::endl;
-    SPDLOG_ERROR("{}", message);
+    if (!logOnStandardError()) SPDLOG_ERROR("{}", message);
     if (box != nullptr) box("Brackenmoor cannot start", message);
 }
 

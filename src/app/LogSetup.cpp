@@ -15,6 +15,8 @@ constexpr const char* LOG_PATTERN = "[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v";
 constexpr std::size_t ROTATE_AT_BYTES = 5 * 1024 * 1024;
 constexpr std::size_t ROTATED_FILES = 2;
 
+bool logIsOnStandardError = false;
+
 void useLogger(std::shared_ptr<spdlog::logger> logger) {
     spdlog::drop(LOGGER_NAME);
     logger->set_pattern(LOG_PATTERN);
@@ -23,6 +25,14 @@ void useLogger(std::shared_ptr<spdlog::logger> logger) {
 }
 
 }  // namespace
+
+bool logOnStandardError() {
+    return logIsOnStandardError;
+}
+
+void setLogOnStandardError(bool on) {
+    logIsOnStandardError = on;
+}
 
 std::filesystem::path defaultLogFile() {
     const auto history = historyFilePath();

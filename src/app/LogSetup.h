@@ -16,6 +16,11 @@ std::filesystem::path defaultLogFile();
 // with `error` when the file cannot be opened (the log then goes nowhere).
 bool logToFile(const std::filesystem::path& file, bool rotate, std::string& error);
 
+// Whether the log is written to standard error (a text mode's, when standard error is not the
+// player's screen): a message written there for the player is then not logged a second time.
+bool logOnStandardError();
+void setLogOnStandardError(bool on);
+
 // An output stream whose lines become debug entries of the log (a line is complete at a line
 // feed or a flush).
 class LogLineStream : public std::ostream {

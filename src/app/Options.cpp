@@ -74,6 +74,19 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         }
         if (const auto at = message.find(": At Most 1 required"); at != std::string::npos)
             message = message.substr(0, at) + " is given more than once";
+        // An option at the end of the line without its value: say what the value is.
+        static const std::pair<const char*, const char*> VALUES[] = {
+            {"--map", "the file to draw the map in"},
+            {"--script", "a file of commands (or -)"},
+            {"--log", "the file to write the log to"},
+            {"--seed", "a whole number"},
+            {"--story", "the story file"}};
+        for (const auto& [option, value] : VALUES) {
+            if (message.rfind(std::string(option) + ": ", 0) == 0 &&
+                message.find(" required ") != std::string::npos &&
+                message.find(" missing") != std::string::npos)
+                message = std::string(option) + " needs " + value;
+        }
         parsed.error = message;
         return parsed;
     }

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
@@ -118,8 +119,10 @@ class BufferedStandardError {
         logger->flush_on(spdlog::level::err);
         spdlog::set_default_logger(logger);
         std::cerr.tie(&stream_);
+        setLogOnStandardError(true);
     }
     ~BufferedStandardError() {
+        setLogOnStandardError(false);
         spdlog::default_logger()->flush();
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("brackenmoor-log-off"));
         std::cerr.tie(nullptr);
@@ -210,8 +213,16 @@ int main(int argc, char** argv) {
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(*script, ec))
+            return usageError("cannot read the script file '" + *script + "': it is a folder");
+        errno = 0;
         scriptFile.open(*script);
-        if (!scriptFile) return usageError("cannot read the script file '" + *script + "'");
+        if (!scriptFile) {
+            const int why = errno;
+            return usageError("cannot read the script file '" + *script + "'" +
+                              (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
+        }
     }
 
     std::string whereLooked;

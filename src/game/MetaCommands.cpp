@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* RESTART_QUESTION = "Start again from the beginning? (y/n)";
-constexpr const char* LEAVE_QUESTION = "Leave the game? It is kept for next time. (y/n)";
 // The words that leave the game, each where the story leaves it to the engine.
 constexpr std::array<std::string_view, 2> LEAVE_WORDS{"quit", "q"};
 
@@ -31,6 +30,13 @@ bool answerQuestion(Game& game, bool& pending, const char* question, OwnerReques
         appendEngineNote(game, "Please answer y or n. " + std::string(question));
     }
     return true;
+}
+
+// The question before leaving says whether the game is kept (a script's, or a second game of a
+// story already being played, is not).
+const char* leaveQuestion(const Game& game) {
+    return game.files.progress.empty() ? "Leave the game? It is not kept. (y/n)"
+                                       : "Leave the game? It is kept for next time. (y/n)";
 }
 
 bool isLeaveWord(const Game& game, const std::string& word) {
@@ -85,7 +91,8 @@ bool handleMetaCommand(Game& game, const std::string& input) {
         return answerQuestion(game, game.restartQuestionPending, RESTART_QUESTION, OwnerRequest::RESTART,
                               word);
     if (game.leaveQuestionPending)
-        return answerQuestion(game, game.leaveQuestionPending, LEAVE_QUESTION, OwnerRequest::LEAVE, word);
+        return answerQuestion(game, game.leaveQuestionPending, leaveQuestion(game), OwnerRequest::LEAVE,
+                              word);
     if (word == UNDO_WORD && engineOwnsWord(game, word)) {
         if (game.enteredLines.empty()) {
             appendEngineNote(game, "There is nothing to take back.");
@@ -101,7 +108,7 @@ bool handleMetaCommand(Game& game, const std::string& input) {
     }
     if (isLeaveWord(game, word)) {
         game.leaveQuestionPending = true;
-        appendEngineNote(game, LEAVE_QUESTION);
+        appendEngineNote(game, leaveQuestion(game));
         return true;
     }
     return false;
