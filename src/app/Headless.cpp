@@ -267,14 +267,17 @@ int runHeadless(const StoryFiles& files, const HeadlessOptions& options, const L
             }
             if (!line.empty() && line.back() == '\r') line.pop_back();
             box.clear();
-            if (!box.insert(line))
+            const bool cut = !box.insert(line);
+            if (cut)
                 SPDLOG_WARN("The line is longer than the input box's {} bytes; only its start is entered.",
                             TEXT_INPUT_MAX_TEXT);
             const std::string entered = box.line();
             const std::uint64_t gamePlayed = session.gameNumber();
             session.enterLine(entered);
             if (transcript != nullptr)
-                transcript->printEcho(session.game(), echoOfTypedLine(entered), options.echoTyped);
+                // A line cut to the box's length is echoed also where the typed line is on screen
+                // already (the terminal), so the player sees what was read.
+                transcript->printEcho(session.game(), echoOfTypedLine(entered), options.echoTyped || cut);
             if (session.leaveRequested()) break;  // the player answered yes to quit's question
             if (session.gameNumber() != gamePlayed) {
                 // Undo or restart put another game in place: its screen is printed from where it

@@ -304,9 +304,14 @@ def main():
         check("Ctrl+D before the first prompt leaves with status 0 (20 runs)",
               statuses == [0] * 20, repr(statuses))
 
-        # quit asks first; yes ends the terminal with status 0.
+        # quit asks first; yes ends the terminal with status 0. Before it, a line longer than the game
+        # reads is echoed as it was read, so the player sees where it was cut.
         game = Session(work, ["--terminal", "--color=never"], 80, base_env)
         prompt = game.expect("> ")
+        long_line = "look " + "x" * 120
+        prompt = game.command(long_line + "\r", look.split()[-1], prompt)
+        check("a line past 79 bytes is echoed as read, cut to 79", "\n>" + long_line[:79] + "\r\n" in game.output
+              or "\n>" + long_line[:79] + "\n" in game.output, repr(game.output[-600:]))
         after = game.command("quit\r", "Leave the game? It is kept for next time. (y/n)", prompt)
         game.type("y\r")
         check("quit, then y, ends the terminal with status 0", game.wait() == 0 and after > prompt,
