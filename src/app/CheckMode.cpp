@@ -93,6 +93,8 @@ int runCheck(const std::optional<std::string>& file, const char* executable) {
     std::vector<Problem> problems;
     std::vector<std::string> lines;
     checkStoryFile(*storyPath, lines, problems);
+    // Which files were checked (the story may have been found by looking in several places).
+    std::cout << "Checking " << storyPath->string() << " and the endings record beside it\n";
     for (const auto& line : lines) std::cout << line << "\n";
     const std::size_t errors = countErrors(problems);
     const std::size_t warnings = problems.size() - errors;

@@ -156,7 +156,8 @@ printf 'look\n' | "$binary" --script - > out.txt 2> err.txt; status=$?
 if [ $status -eq 0 ] && grep -q 'Drips fall from the roof.' out.txt && grep -q 'warning.*"Look" has an upper-case letter' err.txt; then
   echo "ok   a story with warnings only starts (warnings logged)"; else echo "FAIL story with warnings (status $status)"; failures=$((failures + 1)); fi
 "$binary" --check assets/raw.json > check.txt; status=$?
-if [ $status -eq 0 ] && [ "$(tail -1 check.txt)" = "0 errors, 4 warnings" ]; then echo "ok   --check with warnings only"; else
+if [ $status -eq 0 ] && [ "$(tail -1 check.txt)" = "0 errors, 4 warnings" ] &&
+   [ "$(head -1 check.txt)" = "Checking assets/raw.json and the endings record beside it" ]; then echo "ok   --check with warnings only"; else
   echo "FAIL --check with warnings (status $status)"; cat check.txt; failures=$((failures + 1)); fi
 
 # The check never aborts nor waits: a number too large for a double in either file, a save file
