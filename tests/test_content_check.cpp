@@ -284,6 +284,25 @@ INSTANTIATE_TEST_SUITE_P(
              "command in every other story; here it selects LOOK instead, and players cannot undo",
              "raw.json: /commands/commandArray/0/textTriggers/2: warning: \"restart\" is the engine's own "
              "command in every other story; here it selects LOOK instead, and players cannot restart"}},
+        // A key the game does not read, such as a misspelt optional one, whose content play would
+        // leave out; keys beginning with _ or $ are the author's notes.
+        BrokenCase{
+            "UnknownKeys",
+            R"([{"op": "add", "path": "/items/itemsArray/0/count", "value": 2},
+                {"op": "add", "path": "/locations/locationArray/0/narrative_conditonal", "value": []},
+                {"op": "add", "path": "/locations/locationArray/0/directions/0/destination", "value": "HALL"},
+                {"op": "add", "path": "/_comment", "value": "notes"},
+                {"op": "add", "path": "/$schema", "value": "raw.schema.json"},
+                {"op": "add", "path": "/locations/locationArray/0/_todo", "value": "more"}])",
+            {"raw.json: /items/itemsArray/0/count: warning: \"count\" is no key of an item: the game does "
+             "not read it",
+             "raw.json: " + L +
+                 "0/narrative_conditonal: warning: \"narrative_conditonal\" is no key of a location: the "
+                 "game "
+                 "does not read it",
+             "raw.json: " + L +
+                 "0/directions/0/destination: warning: \"destination\" is no key of an exit: the game does "
+                 "not read it"}},
         BrokenCase{
             "SeveralProblemsAtOnce",
             R"([{"op": "remove", "path": "/locations/locationArray/0/name"}, {"op": "replace", "path": "/globalFlags/DOOR_OPEN", "value": "no"}])",
@@ -453,13 +472,14 @@ TEST(ContentCheck, NeverReadInPlayStillStarts) {
 TEST(ContentCheck, DeepNestingIsAnErrorNotACrash) {
     const std::size_t levels = 100000;
     std::string text = loadFixture("minimal.json").dump();
-    text.insert(1, "\"extra\": {\"deep\": " + std::string(levels, '[') + std::string(levels, ']') + "}, ");
+    // Under a key of the author's notes, so that the nesting is the only problem.
+    text.insert(1, "\"_extra\": {\"deep\": " + std::string(levels, '[') + std::string(levels, ']') + "}, ");
     const json story = json::parse(text);
     const auto problems = checkContent(story);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].severity, Severity::ERROR);
     EXPECT_EQ(problems[0].message, "nested deeper than 1000 levels");
-    std::string place = "/extra/deep";  // the root is the first level, "deep" the third
+    std::string place = "/_extra/deep";  // the root is the first level, "deep" the third
     for (int level = 4; level <= 1001; ++level) place += "/0";
     EXPECT_EQ(problems[0].pointer, place);
     // The game refuses it at start-up with the same error.

@@ -125,9 +125,133 @@ std::vector<Problem> Checker::run() {
     checkItems();
     checkMonsters();
     checkFlagsUsage();
+    checkUnknownKeys();
     checkTexts();
     return problems_;
 }
+
+// The page shows no warnings (it keeps no log), so it leaves out this pass, which has nothing else
+// to say: authors check their stories with the program.
+#if !defined(BRACKENMOOR_PAGE)
+namespace {
+
+// The keys the game reads in one kind of object, each with the kind of object it holds (or the
+// kind of each object of the array it holds), when it holds such records.
+struct RecordKind {
+    const char* what;  // as the warning names it: "an item"
+    std::vector<std::pair<std::string_view, const RecordKind*>> keys;
+};
+
+const RecordKind FLAG_SETTING{"a flag setting", {{"flagID", nullptr}, {"valueToSet", nullptr}}};
+const RecordKind ITEM_USE{"an item's setGlobalFlagOnUse",
+                          {{"actionType", nullptr}, {"flagID", nullptr}, {"valueToSet", nullptr}}};
+const RecordKind LOADOUT_ENTRY{"an inventory entry", {{"id", nullptr}, {"count", nullptr}}};
+const RecordKind ENTITY_IDS{"entityIDs", {{"PLAYER", nullptr}, {"MONSTER_GENERIC", nullptr}}};
+const RecordKind COMMAND{"a command", {{"id", nullptr}, {"textTriggers", nullptr}, {"usage", nullptr}}};
+const RecordKind COMMANDS{"commands", {{"commandArray", &COMMAND}}};
+const RecordKind PLACED_CHARACTER{"a location's character", {{"id", nullptr}}};
+const RecordKind EXIT{"an exit", {{"id", nullptr}, {"destinationID", nullptr}}};
+const RecordKind ACCESS{"an accessRestriction",
+                        {{"itemRequiredToAccess", nullptr}, {"noAccessMessage", nullptr}}};
+const RecordKind ENCOUNTER{"a monster encounter", {{"chance", nullptr}, {"setGlobalFlag", &FLAG_SETTING}}};
+const RecordKind CONDITIONAL{"a conditional narrative",
+                             {{"conditionFlags", nullptr}, {"displayNarrative", nullptr}}};
+const RecordKind OPTION{"a choice's option",
+                        {{"id", nullptr},
+                         {"conditionFlags", nullptr},
+                         {"choice_text", nullptr},
+                         {"action_text", nullptr},
+                         {"force_move_to_location", nullptr},
+                         {"save_variable_key", nullptr},
+                         {"save_variable_value", nullptr}}};
+const RecordKind VARIABLE_NARRATIVE{
+    "a narrative by variable",
+    {{"variableID", nullptr}, {"variableValue", nullptr}, {"action_text", nullptr}}};
+const RecordKind LOCATION_COMMAND{
+    "a location-specific command",
+    {{"id", nullptr}, {"result_message", nullptr}, {"setGlobalFlag", &FLAG_SETTING}}};
+const RecordKind LOCATION{"a location",
+                          {{"id", nullptr},
+                           {"name", nullptr},
+                           {"narrative_first_visit", nullptr},
+                           {"npcs", &PLACED_CHARACTER},
+                           {"directions", &EXIT},
+                           {"accessRestriction", &ACCESS},
+                           {"monsterEncounter", &ENCOUNTER},
+                           {"narrative_conditional", &CONDITIONAL},
+                           {"force_branching_choices", &OPTION},
+                           {"force_narrative_variable_based", &VARIABLE_NARRATIVE},
+                           {"location-specific-commands", &LOCATION_COMMAND}}};
+const RecordKind LOCATIONS{"locations", {{"locationArray", &LOCATION}}};
+const RecordKind ITEM{"an item",
+                      {{"id", nullptr},
+                       {"name", nullptr},
+                       {"desc", nullptr},
+                       {"nouns", nullptr},
+                       {"verbs", nullptr},
+                       {"setGlobalFlagOnUse", &ITEM_USE}}};
+const RecordKind ITEMS{"items", {{"itemsArray", &ITEM}}};
+const RecordKind GIFT{"a grant_dialogue_gift", {{"item_id", nullptr}, {"timesRequiredToTalk", nullptr}}};
+const RecordKind CHARACTER{"a character",
+                           {{"id", nullptr},
+                            {"name", nullptr},
+                            {"desc", nullptr},
+                            {"dialogue", nullptr},
+                            {"grant_dialogue_gift", &GIFT}}};
+const RecordKind CHARACTERS{"npcs", {{"npcArray", &CHARACTER}}};
+const RecordKind MONSTER{"a monster", {{"name", nullptr}, {"desc", nullptr}, {"exp", nullptr}}};
+const RecordKind MONSTERS{"monsters", {{"monsterArray", &MONSTER}}};
+// The story's own sentences ("messages_" keys) are checked with the engine's sentences.
+const RecordKind STORY{"the story",
+                       {{"gameStartLocation", nullptr},
+                        {"entityIDs", &ENTITY_IDS},
+                        {"globalFlags", nullptr},
+                        {"initialInventoryLoadout", &LOADOUT_ENTRY},
+                        {"genericHelpMessage", nullptr},
+                        {"randomRebuff", nullptr},
+                        {"commands", &COMMANDS},
+                        {"locations", &LOCATIONS},
+                        {"items", &ITEMS},
+                        {"npcs", &CHARACTERS},
+                        {"monsters", &MONSTERS}}};
+
+bool leftForNotes(const std::string& key) {
+    return !key.empty() && (key[0] == '_' || key[0] == '$');
+}
+
+}  // namespace
+
+void Checker::checkUnknownKeys() {
+    // Objects to look at, with their kind: an array's objects are each of the kind.
+    std::vector<std::tuple<const json*, std::string, const RecordKind*>> pending{{&root_, "", &STORY}};
+    while (!pending.empty()) {
+        const auto [value, pointer, kind] = pending.back();
+        pending.pop_back();
+        if (value->is_array()) {
+            for (std::size_t i = value->size(); i-- > 0;)
+                pending.emplace_back(&(*value)[i], at(pointer, i), kind);
+            continue;
+        }
+        if (!value->is_object()) continue;  // the other passes say what it should be
+        const std::size_t firstChild = pending.size();
+        for (const auto& [key, member] : value->items()) {
+            if (leftForNotes(key) || (kind == &STORY && key.rfind("messages_", 0) == 0)) continue;
+            const auto known = std::find_if(kind->keys.begin(), kind->keys.end(),
+                                            [&k = key](const auto& entry) { return entry.first == k; });
+            if (known == kind->keys.end()) {
+                warning(at(pointer, key),
+                        fmt::format("\"{}\" is no key of {}: the game does not read it", key, kind->what));
+            } else if (known->second != nullptr) {
+                pending.emplace_back(&member, at(pointer, key), known->second);
+            }
+        }
+        // The members are taken from the back: reversed, they are looked at in key order.
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
+    }
+}
+#else
+void Checker::checkUnknownKeys() {}
+#endif
 
 void Checker::checkRootKeys() {
     requireString(root_, "", "gameStartLocation");

@@ -206,6 +206,9 @@ class Checker {
     void checkNpcs();
     void checkMonsters();
     void checkFlagsUsage();
+    // Keys the game does not read, such as a misspelt optional key (whose content play would
+    // silently leave out): warnings. Keys beginning with "_" or "$" are left for the author's notes.
+    void checkUnknownKeys();
     // Every string: control characters, and colour and shake values (errors only where play
     // reads them as the effect of a text; see noteText).
     void checkTexts();
