@@ -119,6 +119,14 @@ class EntryPrinter {
         });
         historySeen_ = game.totalLog.size();
         if (last != nullptr) print(*last);
+        // Taken back to a choice: its options again, as the window's panel shows them.
+        if (game.awaitingInputForForcedBranchingDialogue) {
+            const EntryLog& narration = game.currentLocation.narrativeInDynamicStrings;
+            const std::size_t begin = game.currentLocation.choiceLinesBegin;
+            for (std::size_t i = begin;
+                 i < begin + game.currentLocation.choiceLinesCount && i < narration.size(); ++i)
+                print(narration[i]);
+        }
         out_.flush();
     }
 

@@ -79,6 +79,13 @@ setup story.json
 "$binary" --script "$here/agree.commands" --screen --seed 3 > actual.txt 2> log.txt
 compare "help, a move and a choice: the screen" "$here/agree.screen" actual.txt
 
+# Taken back to a choice: its options are told again after the note (a transcript has no panel
+# that shows them).
+setup story.json
+printf 'north\neast\n1\nundo\n' | "$binary" --script - --seed 3 > actual.txt 2> log.txt
+if [ "$(tail -3 actual.txt)" = "$(printf 'Taken back: "1". You are at: Gate.\na) Go through.\nb) Stay.')" ]; then
+  echo "ok   undo to a choice tells its options"; else echo "FAIL undo to a choice"; cat actual.txt; failures=$((failures + 1)); fi
+
 # Leaving: quit and q ask first; yes ends play at once (status 0), and the lines after it are not
 # played. A story that uses the word keeps its own meaning.
 setup story.json
