@@ -151,7 +151,9 @@ TEST_F(CommandTest, HelpListsEveryCommand) {
                                  "",
                                  "To leave, press Escape or type quit. This game's place is not kept.",
                                  "F2 switches between the light and the dark theme; F3 turns speech "
-                                 "on or off, and F4 says what is typed."}));
+                                 "on or off, and F4 says what is typed.",
+                                 "Ctrl+= and Ctrl+- make the text larger and smaller, Ctrl+0 gives the "
+                                 "usual size; F11 fills the screen."}));
     EXPECT_EQ(colourOf(log[2]), 0xE62937);
     EXPECT_EQ(colourOf(log[3]), -1);
     EXPECT_EQ(colourOf(log[4]), 0x828282);

@@ -405,8 +405,8 @@ TEST_F(SelectionTest, DraggingSelectsAndCtrlCCopiesOneLinePerEntry) {
 
 // The panel shows what the text modes print: one play with help, a move and a choice, copied
 // whole from a window tall enough to hold it, is the script's screen after the same lines (blank
-// lines included). Help's lines on leaving and the window's theme key name each front end's own
-// keys, so they are left out.
+// lines included). Help's lines on leaving and the window's keys name each front end's own keys,
+// so they are left out.
 TEST_F(SelectionTest, ThePanelCopiedWholeIsTheScriptsScreen) {
     play(startGame(dir, loadFixture("story.json")));
     resize(800, 4000);
@@ -425,7 +425,8 @@ TEST_F(SelectionTest, ThePanelCopiedWholeIsTheScriptsScreen) {
         std::istringstream lines(text);
         std::string kept;
         for (std::string line; std::getline(lines, line);)
-            if (line.rfind("To leave,", 0) != 0 && line.rfind("F2 ", 0) != 0) kept += line + "\n";
+            if (line.rfind("To leave,", 0) != 0 && line.rfind("F2 ", 0) != 0 && line.rfind("Ctrl+= ", 0) != 0)
+                kept += line + "\n";
         return kept;
     };
     EXPECT_EQ(withoutLeaving(copied()), withoutLeaving(readFile(TRANSCRIPTS_DIR "/agree.screen")));

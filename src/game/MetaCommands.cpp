@@ -128,10 +128,16 @@ void appendMetaCommandHelp(const Game& game, EntryLog& log) {
     }
     log.emplace_back("");
     log.emplace_back(howToLeave(game));
-    if (game.frontEnd == FrontEnd::WINDOW)
+#if !defined(BRACKENMOOR_PAGE)  // the page has keys of its own, said on the page
+    if (game.frontEnd == FrontEnd::WINDOW) {
         log.emplace_back(
             "F2 switches between the light and the dark theme; F3 turns speech on or off, and F4 says what "
             "is typed.");
+        log.emplace_back(
+            "Ctrl+= and Ctrl+- make the text larger and smaller, Ctrl+0 gives the usual size; F11 fills the "
+            "screen.");
+    }
+#endif
 }
 
 void appendUndoLines(Game& game, const std::string& takenBack) {
