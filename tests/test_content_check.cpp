@@ -1,6 +1,8 @@
 // The content check: each broken fixture gives exactly its problem lines; a valid one gives none.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "content/ContentCheck.h"
 #include "content/Messages.h"
@@ -18,11 +20,15 @@ std::vector<std::string> problemLines(const json& content) {
 TEST(ContentCheck, ValidFixturesHaveNoProblems) {
     EXPECT_EQ(problemLines(loadFixture("minimal.json")), std::vector<std::string>{});
     EXPECT_EQ(problemLines(loadFixture("replies.json")), std::vector<std::string>{});
+    // words.json's sentence for every ending found is said by a test whose record names three.
     EXPECT_EQ(
         problemLines(loadFixture("words.json")),
-        std::vector<std::string>{"raw.json: /commands/commandArray/6/id: warning: \"UNLOCK\" is not one of "
-                                 "the engine's 10 commands; it only answers through location-specific "
-                                 "commands"});
+        (std::vector<std::string>{"raw.json: /commands/commandArray/6/id: warning: \"UNLOCK\" is not one of "
+                                  "the engine's 10 commands; it only answers through location-specific "
+                                  "commands",
+                                  "raw.json: /messages_gameOverAll: warning: it is said once every ending is "
+                                  "reached where there are three or more, and the choices name 1: "
+                                  "\"messages_gameOver\" is said instead"}));
     // Stories written before the optional replies existed: only a warning for each missing one.
     for (const char* name : {"story.json", "fight.json"}) {
         EXPECT_EQ(
@@ -187,7 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"raw.json: /items/itemsArray/0/setGlobalFlagOnUse: error: required key is missing: the "
                     "item \"KEY\" is handed out and will be viewed",
                     "raw.json: /items/itemsArray/0/setGlobalFlagOnUse: error: required key is missing: the "
-                    "item \"KEY\" is required for access and will be used"}},
+                    "item \"KEY\" is required for access and will be used",
+                    "raw.json: " + L +
+                        "1/force_branching_choices/0/conditionFlags/0/DOOR_OPEN: warning: the flag "
+                        "\"DOOR_OPEN\" is tested for true, but neither \"globalFlags\" nor anything in play "
+                        "makes it true: the condition never holds"}},
         BrokenCase{
             "BadColourValue",
             R"([{"op": "replace", "path": "/locations/locationArray/1/narrative_first_visit", "value": "(text-colour:red)[x]"}])",
@@ -303,6 +313,39 @@ INSTANTIATE_TEST_SUITE_P(
              "raw.json: " + L +
                  "0/directions/0/destination: warning: \"destination\" is no key of an exit: the game does "
                  "not read it"}},
+        // A condition on a value the flag never has, and a choice's value no location looks for
+        // (nor the other way round): the path to the ending is cut, with nothing refused.
+        BrokenCase{
+            "ConditionsAndEndingsThatNeverHold",
+            R"([{"op": "replace", "path": "/items/itemsArray/0/setGlobalFlagOnUse/flagID", "value": "DOOR_OPNE"},
+                {"op": "replace", "path": "/locations/locationArray/2/force_narrative_variable_based/0/variableValue", "value": "OUTSIDE"}])",
+            {"raw.json: " + L +
+                 "1/force_branching_choices/0/conditionFlags/0/DOOR_OPEN: warning: the flag \"DOOR_OPEN\" is "
+                 "tested for true, but neither \"globalFlags\" nor anything in play makes it true: the "
+                 "condition "
+                 "never holds",
+             "raw.json: " + L +
+                 "1/force_branching_choices/0/save_variable_value: warning: no location's "
+                 "\"force_narrative_variable_based\" looks for \"ENDING_TYPE\" equal to \"OUT\": the choice "
+                 "sets "
+                 "it for nothing",
+             "raw.json: " + L +
+                 "2/force_narrative_variable_based/0/variableValue: warning: no choice sets \"ENDING_TYPE\" "
+                 "to "
+                 "\"OUTSIDE\": this entry never runs"}},
+        BrokenCase{
+            "AllEndingsSentenceWithOneEnding",
+            R"([{"op": "add", "path": "/messages_gameOverAll", "value": "All {reached} found!"}])",
+            {"raw.json: /messages_gameOverAll: warning: it is said once every ending is reached where "
+             "there are three or more, and the choices name 1: \"messages_gameOver\" is said instead"}},
+        // The key that opens the hall can only be viewed.
+        BrokenCase{
+            "AccessKeyThatCanOnlyBeViewed",
+            R"([{"op": "replace", "path": "/items/itemsArray/0/setGlobalFlagOnUse/actionType", "value": "view"}])",
+            {"raw.json: " + L +
+             "1/accessRestriction/itemRequiredToAccess: warning: the item \"KEY\" has the action \"view\", "
+             "and "
+             "only an item whose action is \"use\" opens a way: this way never opens"}},
         BrokenCase{
             "SeveralProblemsAtOnce",
             R"([{"op": "remove", "path": "/locations/locationArray/0/name"}, {"op": "replace", "path": "/globalFlags/DOOR_OPEN", "value": "no"}])",
@@ -459,6 +502,32 @@ TEST(Sentences, TheSchemaAndTheReadmeKnowEachOne) {
     }
 }
 
+// Every key the schema names is one the check knows: a document holding each of them, nested as
+// the schema nests them, gets no warning about an unknown key.
+TEST(ContentCheck, EveryKeyOfTheSchemaIsKnown) {
+    const json schema = json::parse(readFile(std::filesystem::path(SOURCE_DIR) / "docs/raw.schema.json"));
+    std::function<json(const json&, int)> sample = [&](const json& node, int depth) -> json {
+        if (node.contains("$ref")) {
+            const std::string ref = node.at("$ref");  // "#/definitions/NAME"
+            return sample(schema.at("definitions").at(ref.substr(ref.rfind('/') + 1)), depth + 1);
+        }
+        if (depth > 20) return nullptr;
+        if (node.contains("properties")) {
+            json object = json::object();
+            for (const auto& [key, property] : node.at("properties").items())
+                object[key] = sample(property, depth + 1);
+            return object;
+        }
+        if (node.contains("items")) return json::array({sample(node.at("items"), depth + 1)});
+        return "x";
+    };
+    const json story = sample(schema, 0);
+    ASSERT_TRUE(story.at("locations").at("locationArray").at(0).contains("force_branching_choices"));
+    for (const Problem& problem : checkContent(story))
+        EXPECT_EQ(problem.message.find("is no key of"), std::string::npos)
+            << problem.pointer << ": " << problem.message;
+}
+
 TEST(ContentCheck, NeverReadInPlayStillStarts) {
     json story = loadFixture("minimal.json");
     story["locations"]["locationArray"].push_back(
@@ -475,6 +544,15 @@ TEST(ContentCheck, DeepNestingIsAnErrorNotACrash) {
     // Under a key of the author's notes, so that the nesting is the only problem.
     text.insert(1, "\"_extra\": {\"deep\": " + std::string(levels, '[') + std::string(levels, ']') + "}, ");
     const json story = json::parse(text);
+    // Nested as deep among the locations, it is the same error (and no pass goes down it).
+    std::string amongLocations = loadFixture("minimal.json").dump();
+    const std::string list = "\"locationArray\":[";
+    amongLocations.insert(amongLocations.find(list) + list.size(),
+                          std::string(levels, '[') + std::string(levels, ']') + ",");
+    bool nestingFound = false;
+    for (const Problem& problem : checkContent(json::parse(amongLocations)))
+        nestingFound = nestingFound || problem.message == "nested deeper than 1000 levels";
+    EXPECT_TRUE(nestingFound);
     const auto problems = checkContent(story);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].severity, Severity::ERROR);

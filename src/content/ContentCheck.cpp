@@ -130,8 +130,8 @@ std::vector<Problem> Checker::run() {
     return problems_;
 }
 
-// The page shows no warnings (it keeps no log), so it leaves out this pass, which has nothing else
-// to say: authors check their stories with the program.
+// The page is for playing, and authors check their stories with the program: the page leaves out
+// this pass, which only warns.
 #if !defined(BRACKENMOOR_PAGE)
 namespace {
 
@@ -222,30 +222,31 @@ bool leftForNotes(const std::string& key) {
 }  // namespace
 
 void Checker::checkUnknownKeys() {
-    // Objects to look at, with their kind: an array's objects are each of the kind.
+    // Records to look at, with their kind. Only the records the kinds name are entered (an object,
+    // or the objects of an array), so the walk goes no deeper than the kinds do, however deep the
+    // story nests.
     std::vector<std::tuple<const json*, std::string, const RecordKind*>> pending{{&root_, "", &STORY}};
     while (!pending.empty()) {
-        const auto [value, pointer, kind] = pending.back();
+        const auto [record, pointer, kind] = pending.back();
         pending.pop_back();
-        if (value->is_array()) {
-            for (std::size_t i = value->size(); i-- > 0;)
-                pending.emplace_back(&(*value)[i], at(pointer, i), kind);
-            continue;
-        }
-        if (!value->is_object()) continue;  // the other passes say what it should be
         const std::size_t firstChild = pending.size();
-        for (const auto& [key, member] : value->items()) {
+        for (const auto& [key, member] : record->items()) {
             if (leftForNotes(key) || (kind == &STORY && key.rfind("messages_", 0) == 0)) continue;
             const auto known = std::find_if(kind->keys.begin(), kind->keys.end(),
                                             [&k = key](const auto& entry) { return entry.first == k; });
             if (known == kind->keys.end()) {
                 warning(at(pointer, key),
                         fmt::format("\"{}\" is no key of {}: the game does not read it", key, kind->what));
-            } else if (known->second != nullptr) {
+            } else if (known->second != nullptr && member.is_object()) {
                 pending.emplace_back(&member, at(pointer, key), known->second);
+            } else if (known->second != nullptr && member.is_array()) {
+                for (std::size_t n = 0; n < member.size(); ++n)
+                    if (member[n].is_object())
+                        pending.emplace_back(&member[n], at(at(pointer, key), n), known->second);
             }
+            // Anything else is of another type, which the other passes report.
         }
-        // The members are taken from the back: reversed, they are looked at in key order.
+        // The records are taken from the back: reversed, they are looked at in document order.
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
     }
 }
@@ -281,7 +282,7 @@ void Checker::checkRootKeys() {
                 error(at("/globalFlags", name),
                       fmt::format("must be a boolean (true or false) (found {})", describeValue(value)));
             }
-            flagsSet_.insert(name);
+            noteFlagValue(name, &value);
         }
     }
 }
@@ -423,9 +424,9 @@ void Checker::checkItems() {
                 item, place, "setGlobalFlagOnUse", [](const json& v) { return v.is_object(); },
                 "an object")) {
             const std::string usePlace = at(place, "setGlobalFlagOnUse");
-            if (const json* flag = requireString(*use, usePlace, "flagID"))
-                flagsSet_.insert(flag->get<std::string>());
-            requireBoolean(*use, usePlace, "valueToSet");
+            const json* flag = requireString(*use, usePlace, "flagID");
+            const json* value = requireBoolean(*use, usePlace, "valueToSet");
+            if (flag != nullptr) noteFlagValue(flag->get<std::string>(), value);
             if (handed) {
                 if (const json* action = requireString(*use, usePlace, "actionType")) {
                     const std::string a = action->get<std::string>();
@@ -456,6 +457,16 @@ void Checker::checkItems() {
                 error(at(at("/items/itemsArray", record->second.first), "setGlobalFlagOnUse"),
                       fmt::format("required key is missing: the item \"{}\" is {} and will be {}", id, how,
                                   std::string(how) == "handed out" ? "viewed" : "used"));
+            }
+            // Only an item whose action is "use" opens a way.
+            const json* use = item.contains("setGlobalFlagOnUse") ? &item.at("setGlobalFlagOnUse") : nullptr;
+            if (&uses == &requiredForAccess_ && use != nullptr && use->is_object() &&
+                use->contains("actionType") && use->at("actionType").is_string() &&
+                use->at("actionType") != "use") {
+                warning(place,
+                        fmt::format("the item \"{}\" has the action \"{}\", and only an item whose action is "
+                                    "\"use\" opens a way: this way never opens",
+                                    id, use->at("actionType").get<std::string>()));
             }
         }
     };
@@ -553,14 +564,34 @@ void Checker::checkMonsters() {
 }
 
 void Checker::checkFlagsUsage() {
-    for (const auto& [name, place] : flagsTested_) {
-        if (flagsSet_.count(name) == 0) {
+    for (const auto& [name, test] : flagsTested_) {
+        const auto values = flagValues_.find(name);
+        if (values == flagValues_.end()) {
             warning(
-                place,
+                test.place,
                 fmt::format(
                     "the flag \"{}\" is tested but never set (not in \"globalFlags\" nor set by anything)",
                     name));
+        } else if (test.valueKnown && !values->second.empty() && values->second.count(test.value) == 0) {
+            warning(test.place,
+                    fmt::format("the flag \"{}\" is tested for {}, but neither \"globalFlags\" nor "
+                                "anything in play makes it {}: the condition never holds",
+                                name, test.value, test.value));
         }
+    }
+    // A choice's variable counts only where a location's forced narrative looks for its value
+    // (an ending, too, is reached only so).
+    for (const auto& [variable, place] : variablesSet_) {
+        if (variablesTested_.count(variable) != 0) continue;
+        warning(place,
+                fmt::format("no location's \"force_narrative_variable_based\" looks for \"{}\" equal to "
+                            "\"{}\": the choice sets it for nothing",
+                            variable.first, variable.second));
+    }
+    for (const auto& [variable, place] : variablesTested_) {
+        if (variablesSet_.count(variable) != 0) continue;
+        warning(place, fmt::format("no choice sets \"{}\" to \"{}\": this entry never runs", variable.first,
+                                   variable.second));
     }
     // Talking finds no one where none of the characters a location lists has a record.
     for (const auto& ids : npcsOfEnteredLocations_) {

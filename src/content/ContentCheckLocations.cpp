@@ -206,15 +206,22 @@ void Checker::checkLocation(const json& location, const std::string& place, std:
                 if (const json* target = requireString(option, optionPlace, "force_move_to_location")) {
                     noteDestination(target->get<std::string>(), at(optionPlace, "force_move_to_location"));
                 }
-                for (const char* key : {"save_variable_key", "save_variable_value"}) {
-                    optional(
-                        option, optionPlace, key, [](const json& v) { return v.is_string(); }, "a string");
-                }
+                const auto isString = [](const json& v) { return v.is_string(); };
+                const json* key = optional(option, optionPlace, "save_variable_key", isString, "a string");
+                const json* value =
+                    optional(option, optionPlace, "save_variable_value", isString, "a string");
+                if (key != nullptr && value != nullptr)
+                    variablesSet_.emplace(std::pair{key->get<std::string>(), value->get<std::string>()},
+                                          at(optionPlace, "save_variable_value"));
             });
         forEachRecordIn(location, place, "force_narrative_variable_based",
                         [&](const json& entry, const std::string& entryPlace, std::size_t) {
-                            requireString(entry, entryPlace, "variableID");
-                            requireString(entry, entryPlace, "variableValue");
+                            const json* id = requireString(entry, entryPlace, "variableID");
+                            const json* value = requireString(entry, entryPlace, "variableValue");
+                            if (id != nullptr && value != nullptr)
+                                variablesTested_.emplace(
+                                    std::pair{id->get<std::string>(), value->get<std::string>()},
+                                    at(entryPlace, "variableValue"));
                             if (const json* text = requireString(entry, entryPlace, "action_text"))
                                 noteText(*text, nullptr, true);
                         });

@@ -161,9 +161,14 @@ class Checker {
     // A flag setting: {"flagID": string, "valueToSet": boolean}.
     void checkFlagSetting(const json& setting, const std::string& pointer) {
         if (!isObjectOrReport(setting, pointer, "an object with \"flagID\" and \"valueToSet\"")) return;
-        if (const json* id = requireString(setting, pointer, "flagID"))
-            flagsSet_.insert(id->get<std::string>());
-        requireBoolean(setting, pointer, "valueToSet");
+        const json* id = requireString(setting, pointer, "flagID");
+        const json* value = requireBoolean(setting, pointer, "valueToSet");
+        if (id != nullptr) noteFlagValue(id->get<std::string>(), value);
+    }
+    // The flag `name` gets `value` (when it is a boolean) at the start or from something in play.
+    void noteFlagValue(const std::string& name, const json* value) {
+        auto& values = flagValues_[name];
+        if (value != nullptr && value->is_boolean()) values.insert(value->get<bool>());
     }
     // A flag condition list: an array of objects of flag name to boolean; null stands for none, as
     // an empty array does.
@@ -181,7 +186,9 @@ class Checker {
                     error(at(place, name),
                           fmt::format("must be a boolean (true or false) (found {})", describeValue(value)));
                 }
-                flagsTested_.emplace(name, at(place, name));
+                flagsTested_.emplace(name,
+                                     FlagTest{at(place, name), value.is_boolean() ? value.get<bool>() : true,
+                                              value.is_boolean()});
             }
         }
     }
@@ -259,8 +266,18 @@ class Checker {
     std::set<std::string> reachedLocations_;
     std::set<std::size_t> enteredLocations_;   // indices into the location list
     std::set<std::size_t> approachedRecords_;  // records whose access restriction play reads
-    std::set<std::string> flagsSet_;
-    std::multimap<std::string, std::string> flagsTested_;
+    // Each flag that "globalFlags" or something in play gives a value, with the values it gets.
+    std::map<std::string, std::set<bool>> flagValues_;
+    struct FlagTest {
+        std::string place;
+        bool value;
+        bool valueKnown;  // false when the condition's value is no boolean (an error of its own)
+    };
+    std::multimap<std::string, FlagTest> flagsTested_;
+    // The story's variables: the values choices give them, and the values the locations' forced
+    // narratives look for, each with its place.
+    std::multimap<std::pair<std::string, std::string>, std::string> variablesSet_;
+    std::multimap<std::pair<std::string, std::string>, std::string> variablesTested_;
     std::multimap<std::string, std::string> handedOut_;
     std::multimap<std::string, std::string> requiredForAccess_;
     std::multimap<std::string, std::string> npcsPlaced_;
