@@ -77,7 +77,7 @@ TEST(CommandLine, OptionsInAnyOrderAndEveryMistakeAnError) {
         {{"--map", "out.svg", "--bogus"}, "error: unknown option or word: --bogus"},
         {{"--script", "x.txt", "stray"}, "error: unknown option or word: stray"},
         {{"--map"}, "error: --map needs the file to draw the map in"},
-        {{"--seed"}, "error: --seed needs a whole number"},
+        {{"--seed"}, "error: --seed needs a whole number from 0 to 4294967295"},
         {{"--terminal", "--script"}, "error: --script needs a file of commands (or -)"},
         {{"--log"}, "error: --log needs the file to write the log to"},
         {{"--story"}, "error: --story needs the story file"},

@@ -578,16 +578,22 @@ TEST_F(ProgressTest, ASecondGameOfTheStoryKeepsNoProgressAndSaysSo) {
     EXPECT_EQ(
         game->playerActionLog().back().text,
         "Another game of this story is running and keeps its place; this game's place will not be kept.");
-    play(game, {"north", "look"});
+    play(game, {"north", "look", "quit"});
+    EXPECT_EQ(texts(game->playerActionLog()).back(), "Leave the game? It is not kept. (y/n)");
     EXPECT_EQ(readFile(progressPath()), kept);
     ::close(first);
 }
 
 // When the game in progress cannot be written, the player is told once, not after every line.
 TEST_F(ProgressTest, ThePlayerIsToldOnceWhenProgressCannotBeKept) {
+    auto game = start();
+    play(game, {"quit", "n"});
+    EXPECT_EQ(texts(game->playerActionLog()).at(1), "Leave the game? It is kept for next time. (y/n)");
     setDiskSpaceForTesting(0);
-    auto game = played(start(), {"look", "talk", "look"});
+    play(game, {"look", "talk", "look", "quit"});
     setDiskSpaceForTesting(std::nullopt);
+    // Leaving then says the truth, too.
+    EXPECT_EQ(texts(game->playerActionLog()).back(), "Leave the game? It is not kept. (y/n)");
     const auto log = texts(game->totalLog);
     const auto actions = texts(game->playerActionLog());
     std::vector<std::string> all(log.begin(), log.end());

@@ -79,7 +79,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             {"--map", "the file to draw the map in"},
             {"--script", "a file of commands (or -)"},
             {"--log", "the file to write the log to"},
-            {"--seed", "a whole number"},
+            {"--seed", "a whole number from 0 to 4294967295"},
             {"--story", "the story file"}};
         for (const auto& [option, value] : VALUES) {
             if (message.rfind(std::string(option) + ": ", 0) == 0 &&

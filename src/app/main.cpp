@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
             logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%#] %v");
             logger->flush_on(spdlog::level::trace);
             spdlog::set_default_logger(logger);
+            setLogOnStandardError(true);
             return window->runWindow(files, seed, Console(std::cerr), progressStart, watch, exactColours,
                                      given.speak);
         }
@@ -326,14 +327,18 @@ int main(int argc, char** argv) {
         options.seed = seed;
         options.progressStart = progressStart;
         std::string error;
-        const PromptModuleTable* prompt = loadPromptModule(error);
-        if (prompt == nullptr) {
-            std::cerr << "brackenmoor: cannot show the prompt: " << error << std::endl;
-            return 1;
-        }
-        return storyWritten(prompt->runTerminal(files, options, console));
+        if (const PromptModuleTable* prompt = loadPromptModule(error))
+            return storyWritten(prompt->runTerminal(files, options, console));
+        // Without the prompt's module the lines are read as they come, without editing or history.
+        std::cerr << "brackenmoor: no line editing: " << error << std::endl;
+        SPDLOG_WARN("No line editing: {}", error);
     }
+    const bool atTerminal = terminal && keyboardInput && isatty(STDOUT_FILENO) != 0;
     HeadlessOptions options;
+    if (atTerminal) {  // the typed line is on the screen already
+        options.echoTyped = false;
+        options.frontEnd = FrontEnd::TERMINAL;
+    }
     options.screenOnly = screen;
     options.colour = colour;
     options.exactColours = exactColours;

@@ -8,6 +8,7 @@
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/InputHandling.h"
+#include "game/Progress.h"
 #include "util/AsciiText.h"
 
 namespace {
@@ -32,11 +33,11 @@ bool answerQuestion(Game& game, bool& pending, const char* question, OwnerReques
     return true;
 }
 
-// The question before leaving says whether the game is kept (a script's, or a second game of a
-// story already being played, is not).
+// The question before leaving says whether the game is kept (a script's is not, nor a second game
+// of a story already being played, nor one whose place could not be written).
 const char* leaveQuestion(const Game& game) {
-    return game.files.progress.empty() ? "Leave the game? It is not kept. (y/n)"
-                                       : "Leave the game? It is kept for next time. (y/n)";
+    return progressKept(game) ? "Leave the game? It is kept for next time. (y/n)"
+                              : "Leave the game? It is not kept. (y/n)";
 }
 
 bool isLeaveWord(const Game& game, const std::string& word) {
@@ -69,9 +70,8 @@ std::string howToLeave(const Game& game) {
     }
     std::string how = keys.empty() ? typed : typed.empty() ? keys : keys + " or " + typed;
     if (how.empty()) how = "end the script";
-    const char* kept = game.files.progress.empty()
-                           ? "This game's place is not kept."
-                           : "Your game is kept: next time it goes on where you left off.";
+    const char* kept = progressKept(game) ? "Your game is kept: next time it goes on where you left off."
+                                          : "This game's place is not kept.";
     return fmt::format("To leave, {}. {}", how, kept);
 }
 

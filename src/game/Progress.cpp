@@ -396,6 +396,12 @@ bool appendProgress(ProgressKeeper& keeper, const Game& game) {
 
 }  // namespace
 
+bool progressKept(const Game& game) {
+    if (game.files.progress.empty()) return false;
+    const ProgressKeeper& keeper = keeperOf(game.files.progress);
+    return !keeper.told && keeper.lock != ProgressKeeper::Lock::HELD_ELSEWHERE;
+}
+
 void keepProgress(Game& game) {
     if (game.replaying || game.files.progress.empty()) return;
     ProgressKeeper& keeper = keeperOf(game.files.progress);

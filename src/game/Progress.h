@@ -75,3 +75,7 @@ std::optional<std::filesystem::path> setProgressAside(const std::filesystem::pat
 // seconds and at exit, so a machine losing power loses at most the last two seconds of play.
 // When the progress cannot be written the player is told once, in the game's action log.
 void keepProgress(Game& game);
+
+// Whether the game's place is kept for next time: it has a progress file, no other game holds it,
+// and writing it has not failed.
+bool progressKept(const Game& game);

@@ -39,13 +39,13 @@ def check(name, ok, detail=""):
 class Session:
     """The game on a pseudo-terminal of `columns` x 30."""
 
-    def __init__(self, work, args, columns=40, env=None):
+    def __init__(self, work, args, columns=40, env=None, binary=BINARY):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 30, columns, 0, 0))
                 os.chdir(work)
-                os.execve(BINARY, [BINARY] + args, env)
+                os.execve(binary, [binary] + args, env)
             finally:
                 os._exit(127)
         self.raw = ""     # everything the game wrote
@@ -327,6 +327,18 @@ def main():
         game.expect(look[:20], prompt)
         game.type(CTRL_D)
         check("without a display the game plays in the terminal and exits 0", game.wait() == 0)
+
+        # The program copied without its modules still plays at a terminal, without line editing.
+        lone = os.path.join(work, "lone")
+        os.makedirs(lone)
+        shutil.copy(BINARY, lone)
+        game = Session(work, ["--terminal"], 80, base_env, os.path.join(lone, os.path.basename(BINARY)))
+        game.expect("no line editing: the prompt's module is missing")
+        game.type("look\r")
+        game.expect(look[:20])
+        game.type(CTRL_D)
+        check("without the prompt's module the game plays at a terminal and exits 0", game.wait() == 0,
+              game.output[-400:])
 
         game = Session(work, ["--window"], 80, base_env)
         status = game.wait()

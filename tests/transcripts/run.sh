@@ -131,7 +131,10 @@ if grep -q '^A new game begins; the last one was kept aside as progress.json.pre
 [ $status -eq 2 ] && grep -q -- '--new works only with the window or --terminal' err.txt && echo "ok   --new with a script" || { echo "FAIL --new with a script"; failures=$((failures + 1)); }
 
 "$binary" --script missing.commands > /dev/null 2> err.txt; status=$?
-[ $status -ne 0 ] && grep -q "cannot read the script file 'missing.commands'" err.txt && echo "ok   missing script file" || { echo "FAIL missing script file"; failures=$((failures + 1)); }
+[ $status -ne 0 ] && grep -q "cannot read the script file 'missing.commands': No such file or directory" err.txt && echo "ok   missing script file" || { echo "FAIL missing script file"; failures=$((failures + 1)); }
+mkdir -p folder.commands
+"$binary" --script folder.commands > /dev/null 2> err.txt; status=$?
+[ $status -ne 0 ] && grep -q "cannot read the script file 'folder.commands': it is a folder" err.txt && echo "ok   a folder as the script file" || { echo "FAIL a folder as the script file"; cat err.txt; failures=$((failures + 1)); }
 "$binary" --seed -4 > /dev/null 2> err.txt; status=$?
 [ $status -ne 0 ] && grep -q "seed needs a whole number" err.txt && echo "ok   unusable seed" || { echo "FAIL unusable seed"; failures=$((failures + 1)); }
 
