@@ -130,8 +130,7 @@ std::vector<Problem> Checker::run() {
     return problems_;
 }
 
-// The page is for playing, and authors check their stories with the program: the page leaves out
-// this pass, which only warns.
+// A pass that only warns authors (see WARN_AUTHORS): the page has neither its tables nor its code.
 #if !defined(BRACKENMOOR_PAGE)
 namespace {
 
@@ -460,7 +459,7 @@ void Checker::checkItems() {
             }
             // Only an item whose action is "use" opens a way.
             const json* use = item.contains("setGlobalFlagOnUse") ? &item.at("setGlobalFlagOnUse") : nullptr;
-            if (&uses == &requiredForAccess_ && use != nullptr && use->is_object() &&
+            if (WARN_AUTHORS && &uses == &requiredForAccess_ && use != nullptr && use->is_object() &&
                 use->contains("actionType") && use->at("actionType").is_string() &&
                 use->at("actionType") != "use") {
                 warning(place,
@@ -564,34 +563,37 @@ void Checker::checkMonsters() {
 }
 
 void Checker::checkFlagsUsage() {
-    for (const auto& [name, test] : flagsTested_) {
-        const auto values = flagValues_.find(name);
-        if (values == flagValues_.end()) {
-            warning(
-                test.place,
-                fmt::format(
-                    "the flag \"{}\" is tested but never set (not in \"globalFlags\" nor set by anything)",
-                    name));
-        } else if (test.valueKnown && !values->second.empty() && values->second.count(test.value) == 0) {
-            warning(test.place,
-                    fmt::format("the flag \"{}\" is tested for {}, but neither \"globalFlags\" nor "
-                                "anything in play makes it {}: the condition never holds",
-                                name, test.value, test.value));
+    // Flags tested but never set, or tested for a value nothing gives them.
+    if (WARN_AUTHORS) {
+        for (const auto& [name, test] : flagsTested_) {
+            const auto values = flagValues_.find(name);
+            if (values == flagValues_.end()) {
+                warning(test.place, fmt::format("the flag \"{}\" is tested but never set (not in "
+                                                "\"globalFlags\" nor set by anything)",
+                                                name));
+            } else if (test.valueKnown && !values->second.empty() && values->second.count(test.value) == 0) {
+                warning(test.place,
+                        fmt::format("the flag \"{}\" is tested for {}, but neither \"globalFlags\" nor "
+                                    "anything in play makes it {}: the condition never holds",
+                                    name, test.value, test.value));
+            }
         }
     }
     // A choice's variable counts only where a location's forced narrative looks for its value
     // (an ending, too, is reached only so).
-    for (const auto& [variable, place] : variablesSet_) {
-        if (variablesTested_.count(variable) != 0) continue;
-        warning(place,
-                fmt::format("no location's \"force_narrative_variable_based\" looks for \"{}\" equal to "
-                            "\"{}\": the choice sets it for nothing",
-                            variable.first, variable.second));
-    }
-    for (const auto& [variable, place] : variablesTested_) {
-        if (variablesSet_.count(variable) != 0) continue;
-        warning(place, fmt::format("no choice sets \"{}\" to \"{}\": this entry never runs", variable.first,
-                                   variable.second));
+    if (WARN_AUTHORS) {
+        for (const auto& [variable, place] : variablesSet_) {
+            if (variablesTested_.count(variable) != 0) continue;
+            warning(place,
+                    fmt::format("no location's \"force_narrative_variable_based\" looks for \"{}\" equal to "
+                                "\"{}\": the choice sets it for nothing",
+                                variable.first, variable.second));
+        }
+        for (const auto& [variable, place] : variablesTested_) {
+            if (variablesSet_.count(variable) != 0) continue;
+            warning(place, fmt::format("no choice sets \"{}\" to \"{}\": this entry never runs",
+                                       variable.first, variable.second));
+        }
     }
     // Talking finds no one where none of the characters a location lists has a record.
     for (const auto& ids : npcsOfEnteredLocations_) {

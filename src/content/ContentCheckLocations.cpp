@@ -210,7 +210,7 @@ void Checker::checkLocation(const json& location, const std::string& place, std:
                 const json* key = optional(option, optionPlace, "save_variable_key", isString, "a string");
                 const json* value =
                     optional(option, optionPlace, "save_variable_value", isString, "a string");
-                if (key != nullptr && value != nullptr)
+                if (WARN_AUTHORS && key != nullptr && value != nullptr)
                     variablesSet_.emplace(std::pair{key->get<std::string>(), value->get<std::string>()},
                                           at(optionPlace, "save_variable_value"));
             });
@@ -218,7 +218,7 @@ void Checker::checkLocation(const json& location, const std::string& place, std:
                         [&](const json& entry, const std::string& entryPlace, std::size_t) {
                             const json* id = requireString(entry, entryPlace, "variableID");
                             const json* value = requireString(entry, entryPlace, "variableValue");
-                            if (id != nullptr && value != nullptr)
+                            if (WARN_AUTHORS && id != nullptr && value != nullptr)
                                 variablesTested_.emplace(
                                     std::pair{id->get<std::string>(), value->get<std::string>()},
                                     at(entryPlace, "variableValue"));

@@ -126,8 +126,9 @@ void Checker::checkMessages() {
     }
     // The sentence for every ending found is said only where there are three or more.
     std::set<std::string> endings;
-    for (const auto& entry : endingsSet_) endings.insert(entry.first);
-    if (root_.contains("messages_gameOverAll") && endings.size() < 3) {
+    if (WARN_AUTHORS)
+        for (const auto& entry : endingsSet_) endings.insert(entry.first);
+    if (WARN_AUTHORS && root_.contains("messages_gameOverAll") && endings.size() < 3) {
         warning("/messages_gameOverAll",
                 fmt::format("it is said once every ending is reached where there are three or more, and the "
                             "choices name {}: \"messages_gameOver\" is said instead",

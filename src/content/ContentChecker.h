@@ -17,6 +17,15 @@ namespace content_check {
 
 using nlohmann::json;
 
+// Whether the check gives the warnings that only serve an author (a key the game does not read, a
+// path to a condition or an ending cut short). The page, for playing, leaves them out: authors
+// check their stories with the program.
+#if defined(BRACKENMOOR_PAGE)
+inline constexpr bool WARN_AUTHORS = false;
+#else
+inline constexpr bool WARN_AUTHORS = true;
+#endif
+
 // A JSON Pointer one step further: a member name (escaped) or an index.
 std::string at(const std::string& pointer, const std::string& key);
 std::string at(const std::string& pointer, std::size_t index);
@@ -167,6 +176,7 @@ class Checker {
     }
     // The flag `name` gets `value` (when it is a boolean) at the start or from something in play.
     void noteFlagValue(const std::string& name, const json* value) {
+        if (!WARN_AUTHORS) return;  // only the warnings about flags need them
         auto& values = flagValues_[name];
         if (value != nullptr && value->is_boolean()) values.insert(value->get<bool>());
     }
@@ -186,9 +196,10 @@ class Checker {
                     error(at(place, name),
                           fmt::format("must be a boolean (true or false) (found {})", describeValue(value)));
                 }
-                flagsTested_.emplace(name,
-                                     FlagTest{at(place, name), value.is_boolean() ? value.get<bool>() : true,
-                                              value.is_boolean()});
+                if (WARN_AUTHORS)
+                    flagsTested_.emplace(
+                        name, FlagTest{at(place, name), value.is_boolean() ? value.get<bool>() : true,
+                                       value.is_boolean()});
             }
         }
     }
