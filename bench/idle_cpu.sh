@@ -13,7 +13,6 @@ seconds=${3:-60}
 work=$(mktemp -d)
 game_pid=""
 xvfb_pid=""
-trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
 cp "$story" "$work/assets/raw.json"
 # The end-to-end tests' virtual X server (start_xvfb sets DISPLAY).
@@ -21,6 +20,7 @@ step_timeout=30
 fail() { echo "$0: $*" >&2; exit 1; }
 # shellcheck source=../tests/e2e/xvfb.sh
 source "$(dirname "$0")/../tests/e2e/xvfb.sh"
+trap finish EXIT
 start_xvfb
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"

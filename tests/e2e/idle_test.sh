@@ -14,9 +14,9 @@ step_timeout=${WINDOW_TEST_STEP_TIMEOUT:-60}
 work=$(mktemp -d)
 game_pid=""
 xvfb_pid=""
-trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
 . "$(dirname "$0")/xvfb.sh"
+trap finish EXIT
 export XDG_STATE_HOME="$work/state"  # the game in progress, never in the user's own state folder
 cp "$fixtures/story.json" "$work/assets/raw.json"
 printf '{\n    "FREE": false,\n    "STAY": false\n}\n' > "$work/assets/save.json"

@@ -24,13 +24,8 @@ work=$(mktemp -d)
 game_pid=""
 xvfb_pid=""
 speech_pid=""
-# The game may have ended already (Escape): every process is ended if it still runs.
-cleanup() {
-  for pid in $game_pid $xvfb_pid $speech_pid; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/xvfb.sh"
+trap 'finish $speech_pid' EXIT
 
 fail() {
   echo "FAIL: $*"

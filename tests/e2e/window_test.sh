@@ -15,9 +15,9 @@ step_timeout=${WINDOW_TEST_STEP_TIMEOUT:-20}
 work=$(mktemp -d)
 game_pid=""
 xvfb_pid=""
-trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/assets"
 . "$(dirname "$0")/xvfb.sh"
+trap finish EXIT
 # The game in progress is kept here, never in the user's own state folder.
 export XDG_STATE_HOME="$work/state"
 # The fixture story, with a reply (its words in magenta) to a line that picks no option of a choice.

@@ -2,6 +2,16 @@
 # server of its own. The sourcing script sets `step_timeout`, `work` and `game_pid` and defines
 # `fail MESSAGE`, which reports and exits.
 
+# finish [PID...]: the exit trap. Ends the game, the X server and the processes given if they still
+# run, and waits for them, so that nothing writes into `work` any more when it is removed (a
+# game slowed down by the sanitizers could still be writing its log there).
+finish() {
+  local pid
+  for pid in $game_pid $xvfb_pid "$@"; do kill "$pid" 2>/dev/null || true; done
+  for pid in $game_pid $xvfb_pid "$@"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
 # wait_for STEP COMMAND...: runs COMMAND until it succeeds; fails naming STEP after the timeout,
 # or at once when the game has exited.
 wait_for() {
