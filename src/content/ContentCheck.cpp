@@ -65,11 +65,20 @@ bool isWholeNumber32(const json& value) {
 void walkDocument(const json& root, std::size_t maxDepth,
                   const std::function<void(const json& value, const PointerOf& pointer)>& visit,
                   const std::function<bool(const std::string& pointer)>& tooDeep) {
-    // The tokens of the current value's pointer, one per open container below the root.
-    std::vector<std::string> tokens;
-    const PointerOf pointer = [&tokens] {
+    // The open containers below the root, each with the member or element visited last: the
+    // current value's pointer is their tokens in turn, written out only when asked for.
+    struct Open {
+        const json* container;
+        json::const_iterator next;
+        std::size_t index;       // of the next element
+        const std::string* key;  // of the member visited last, in an object
+    };
+    std::vector<Open> open;
+    const PointerOf pointer = [&open] {
         std::string text;
-        for (const auto& token : tokens) text += "/" + token;
+        for (const Open& level : open)
+            text += "/" +
+                    (level.key != nullptr ? escapePointerToken(*level.key) : std::to_string(level.index - 1));
         return text;
     };
     visit(root, pointer);
@@ -78,33 +87,25 @@ void walkDocument(const json& root, std::size_t maxDepth,
         tooDeep("");
         return;
     }
-    struct Open {
-        const json* container;
-        json::const_iterator next;
-        std::size_t index;
-    };
-    std::vector<Open> open{{&root, root.cbegin(), 0}};
+    open.push_back({&root, root.cbegin(), 0, nullptr});
     while (!open.empty()) {
         Open& top = open.back();
         if (top.next == top.container->cend()) {
             open.pop_back();
-            if (!open.empty()) tokens.pop_back();  // the closed container's own token
             continue;
         }
         const json& value = *top.next;
-        tokens.push_back(top.container->is_object() ? escapePointerToken(top.next.key())
-                                                    : std::to_string(top.index));
+        top.key = top.container->is_object() ? &top.next.key() : nullptr;
         ++top.next;
         ++top.index;
         visit(value, pointer);
         if (value.is_structured()) {
             if (open.size() < maxDepth) {
-                open.push_back({&value, value.cbegin(), 0});  // keeps its token until it closes
+                open.push_back({&value, value.cbegin(), 0, nullptr});
                 continue;
             }
             if (!tooDeep(pointer())) return;
         }
-        tokens.pop_back();
     }
 }
 

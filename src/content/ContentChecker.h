@@ -90,14 +90,15 @@ class Checker {
     const json* require(const json& parent, const std::string& pointer, const std::string& key,
                         Accepts accepts, const char* kind) {
         if (!parent.is_object()) return nullptr;
-        const std::string place = at(pointer, key);
-        if (!parent.contains(key)) {
-            error(place, "required key is missing");
+        // The place is written out only for a problem: most keys are as they should be.
+        const auto found = parent.find(key);
+        if (found == parent.end()) {
+            error(at(pointer, key), "required key is missing");
             return nullptr;
         }
-        const json& value = parent.at(key);
+        const json& value = *found;
         if (!accepts(value)) {
-            error(place, fmt::format("must be {} (found {})", kind, describeValue(value)));
+            error(at(pointer, key), fmt::format("must be {} (found {})", kind, describeValue(value)));
             return nullptr;
         }
         return &value;
