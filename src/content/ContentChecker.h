@@ -84,24 +84,31 @@ class Checker {
         return false;
     }
 
+    // The member `key` of the object `parent`, or null.
+    static const json* memberOf(const json& parent, const std::string& key) {
+        const auto found = parent.find(key);
+        return found != parent.end() ? &*found : nullptr;
+    }
+    // The error for the member `key` (at `pointer`): missing (`value` null), or not of the kind
+    // `kind`. The place is written out only here: most keys are as they should be.
+    void reportRequired(const std::string& pointer, const std::string& key, const json* value,
+                        const char* kind) {
+        if (value == nullptr) {
+            error(at(pointer, key), "required key is missing");
+        } else {
+            error(at(pointer, key), fmt::format("must be {} (found {})", kind, describeValue(*value)));
+        }
+    }
     // The member `key` of `parent` (at `pointer`) when it is present and of the kind `kind`
     // accepts; otherwise an error and null.
     template <typename Accepts>
     const json* require(const json& parent, const std::string& pointer, const std::string& key,
                         Accepts accepts, const char* kind) {
         if (!parent.is_object()) return nullptr;
-        // The place is written out only for a problem: most keys are as they should be.
-        const auto found = parent.find(key);
-        if (found == parent.end()) {
-            error(at(pointer, key), "required key is missing");
-            return nullptr;
-        }
-        const json& value = *found;
-        if (!accepts(value)) {
-            error(at(pointer, key), fmt::format("must be {} (found {})", kind, describeValue(value)));
-            return nullptr;
-        }
-        return &value;
+        const json* value = memberOf(parent, key);
+        if (value != nullptr && accepts(*value)) return value;
+        reportRequired(pointer, key, value, kind);
+        return nullptr;
     }
     // The same for a key that may be absent.
     template <typename Accepts>
