@@ -1,6 +1,6 @@
 // Entry point: reads the options, finds the assets and starts the chosen mode. The program plays
-// the text modes and the terminal's prompt itself; the window and the map are modules it loads
-// only for their mode.
+// the text modes itself; the window, the map and the terminal's prompt are modules it loads only
+// for their mode.
 #include <fcntl.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -318,7 +318,8 @@ int main(int argc, char** argv) {
     if (!noDisplay.empty()) SPDLOG_INFO("No window: {}; playing in the terminal.", noDisplay);
     // A player at a terminal gets the prompt and line editing; with the story going to a file or
     // a pipe, the transcript form is what is wanted.
-    if (terminal && keyboardInput && isatty(STDOUT_FILENO) != 0) {
+    const bool atTerminal = terminal && keyboardInput && isatty(STDOUT_FILENO) != 0;
+    if (atTerminal) {
         TerminalOptions options;
         options.colour = colour;
         options.reveal = reveal;
@@ -333,7 +334,6 @@ int main(int argc, char** argv) {
         std::cerr << "brackenmoor: no line editing: " << error << std::endl;
         SPDLOG_WARN("No line editing: {}", error);
     }
-    const bool atTerminal = terminal && keyboardInput && isatty(STDOUT_FILENO) != 0;
     HeadlessOptions options;
     if (atTerminal) {  // the typed line is on the screen already
         options.echoTyped = false;

@@ -460,8 +460,8 @@ void Checker::checkItems() {
             }
             // Only an item whose action is "use" opens a way.
             const json* use = item.contains("setGlobalFlagOnUse") ? &item.at("setGlobalFlagOnUse") : nullptr;
-            if (WARN_AUTHORS && &uses == &requiredForAccess_ && use != nullptr && use->is_object() &&
-                use->contains("actionType") && use->at("actionType").is_string() &&
+            if (WARN_AUTHORS && std::string(how) == "required for access" && use != nullptr &&
+                use->is_object() && use->contains("actionType") && use->at("actionType").is_string() &&
                 use->at("actionType") != "use") {
                 warning(place,
                         fmt::format("the item \"{}\" has the action \"{}\", and only an item whose action is "

@@ -125,14 +125,15 @@ void Checker::checkMessages() {
         warning(at("", key), fmt::format("\"{}\" is no sentence of the engine's; the game ignores it", key));
     }
     // The sentence for every ending found is said only where there are three or more.
-    std::set<std::string> endings;
-    if (WARN_AUTHORS)
+    if (WARN_AUTHORS && root_.contains("messages_gameOverAll")) {
+        std::set<std::string> endings;
         for (const auto& entry : endingsSet_) endings.insert(entry.first);
-    if (WARN_AUTHORS && root_.contains("messages_gameOverAll") && endings.size() < 3) {
-        warning("/messages_gameOverAll",
-                fmt::format("it is said once every ending is reached where there are three or more, and the "
-                            "choices name {}: \"messages_gameOver\" is said instead",
-                            endings.size()));
+        if (endings.size() < 3) {
+            warning("/messages_gameOverAll",
+                    fmt::format("it is said once every ending is reached where there are three or more, and "
+                                "the choices name {}: \"messages_gameOver\" is said instead",
+                                endings.size()));
+        }
     }
 }
 
