@@ -27,9 +27,11 @@ wait_for() {
 
 # start_xvfb: an 800 x 600 virtual X server; sets `xvfb_pid` and DISPLAY. The server picks a free
 # display itself and names it once it accepts connections, so a server another test or user left
-# running is never used by mistake.
+# running is never used by mistake. -noreset: by default the server starts over whenever its last
+# client leaves, and a game connecting just as a poll (xdotool, import) disconnects was refused
+# ("x11 not available") while it did.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   wait_for "the virtual X server did not start" test -s "$work/display"
   export DISPLAY=":$(head -1 "$work/display")"
