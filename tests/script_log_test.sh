@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The script mode's log when standard error is kept in a file: only info and above by default,
-# the detailed log (debug and trace lines) and the engine's console lines with -v; the story on
-# standard output is the same.
+# The log of a script and of piped terminal play when standard error is kept in a file: only info
+# and above by default, the detailed log (debug and trace lines) and the engine's console lines
+# with -v; the story on standard output is the same.
 # usage: script_log_test.sh BRACKENMOOR_BINARY FIXTURES_DIR
 set -euo pipefail
 binary=$(realpath "$1")
@@ -12,14 +12,25 @@ cp "$2/story.json" "$work/assets/raw.json"
 cd "$work"
 printf 'look\nnorth\nlook\n' > commands.txt
 fail() { echo "FAIL: $*"; exit 1; }
-"$binary" --script commands.txt > plain.out 2> plain.err || fail "the script did not run"
-"$binary" --script commands.txt -v > verbose.out 2> verbose.err || fail "the script with -v did not run"
-! grep -qE '\] \[(debug|trace)\] ' plain.err || fail "detailed lines in the log without -v"
-grep -qE '\] \[(debug|trace)\] ' verbose.err || fail "no detailed lines in the log with -v"
-# The engine's console lines (the vocabulary loaded, the locations looked up) only with -v.
-! grep -qE 'Command strings loaded|^key: ' plain.err || fail "console lines on standard error without -v"
-grep -qE 'Command strings loaded' verbose.err || fail "no console lines with -v"
-cmp -s plain.out verbose.out || fail "-v changed the story"
+# A script and piped terminal play keep the same levels. Terminal play keeps the game in progress:
+# each run starts from an empty state folder, so that both tell the same story.
+export XDG_STATE_HOME="$work/state"
+run() {
+  if [ "$mode" = --script ]; then "$binary" --script commands.txt "$@"; else
+    rm -rf "$XDG_STATE_HOME"
+    "$binary" --terminal "$@" < commands.txt
+  fi
+}
+for mode in --script --terminal; do
+  run > plain.out 2> plain.err || fail "$mode did not run"
+  run -v > verbose.out 2> verbose.err || fail "$mode with -v did not run"
+  ! grep -qE '\] \[(debug|trace)\] ' plain.err || fail "$mode: detailed lines in the log without -v"
+  grep -qE '\] \[(debug|trace)\] ' verbose.err || fail "$mode: no detailed lines in the log with -v"
+  # The engine's console lines (the vocabulary loaded, the locations looked up) only with -v.
+  ! grep -qE 'Command strings loaded|^key: |\] key: ' plain.err || fail "$mode: console lines on standard error without -v"
+  grep -qE 'Command strings loaded' verbose.err || fail "$mode: no console lines with -v"
+  cmp -s plain.out verbose.out || fail "$mode: -v changed the story"
+done
 # A story that cannot start: its error is said once on standard error (not again by the log there),
 # and kept in a log file when there is one.
 printf '{"not": "a story"}' > assets/raw.json

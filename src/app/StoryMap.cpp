@@ -6,8 +6,10 @@
 #include <gvc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -545,9 +547,12 @@ int runMap(const std::string& outFile, const std::optional<std::string>& storyFi
     const auto storyPath = storyFileToRead(storyFile, executable);
     if (!storyPath) return 1;
     const std::filesystem::path& path = *storyPath;
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::cerr << "brackenmoor: cannot read the story file '" << path.string() << "'" << std::endl;
+        const int why = errno;
+        std::cerr << "brackenmoor: cannot read the story file '" << path.string() << "'"
+                  << (why != 0 ? std::string(": ") + std::strerror(why) : std::string()) << std::endl;
         return 1;
     }
     std::string drawing;

@@ -229,8 +229,14 @@ int main(int argc, char** argv) {
     std::optional<StoryFiles> found;
     if (storyFile) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(*storyFile, ec))
-            return usageError("cannot read the story file '" + *storyFile + "'");
+        const std::filesystem::file_type type = std::filesystem::status(*storyFile, ec).type();
+        if (type != std::filesystem::file_type::regular) {
+            const std::string why = ec ? ec.message()
+                                    : type == std::filesystem::file_type::directory
+                                        ? "it is a folder"
+                                        : "it is not a regular file";
+            return usageError("cannot read the story file '" + *storyFile + "': " + why);
+        }
         found = storyFileFiles(*storyFile, playerDataFolder());
     } else {
         found = locateStoryFiles(argv[0], whereLooked);
@@ -296,13 +302,13 @@ int main(int argc, char** argv) {
 
     // Without a window the story owns standard output: the log and the engine's own console
     // lines go to standard error, or, when that is the player's screen too, to the log file. A
-    // script whose standard error is kept keeps only info and above unless asked for the
-    // detailed log.
+    // script or piped commands whose standard error is kept keep only info and above unless asked
+    // for the detailed log.
     std::optional<BufferedStandardError> standardError;
     const bool logInFile = logFile.has_value() || isatty(STDERR_FILENO) != 0;
     if (!logFile && logInFile && !logToFile(defaultLogFile(), true, logError))
         std::cerr << "brackenmoor: the log is not kept: " << logError << std::endl;
-    if (!logInFile) standardError.emplace(verbose || terminal ? spdlog::level::trace : spdlog::level::info);
+    if (!logInFile) standardError.emplace(verbose ? spdlog::level::trace : spdlog::level::info);
     // The engine's console lines are debug lines of the log; with -v and the log on standard
     // error, they are written there as they are.
     const Console console = !logInFile && verbose ? Console(standardError->stream()) : Console(consoleToLog);

@@ -109,7 +109,7 @@ setup story.json
 printf 'look\ninventory\n' | "$binary" --terminal > terminal.txt 2> terminal.log
 printf 'You wake in a cold cave.\nLight comes from the north.\n>look\nDrips fall from the roof.\n>inventory\na) Lamp b) Iron key \n' > terminal.expected
 compare "terminal through a pipe" terminal.expected terminal.txt
-grep -q '\[debug\]' terminal.log && echo "ok   the log goes to standard error" || { echo "FAIL log not on standard error"; failures=$((failures + 1)); }
+grep -qE '\] \[(info|warning|error)\] ' terminal.log && echo "ok   the log goes to standard error" || { echo "FAIL log not on standard error"; failures=$((failures + 1)); }
 
 # The terminal keeps the game in progress and resumes it: the screen as it was, at once, then play
 # goes on; undo and restart are the engine's own. A script never reads or writes it.
@@ -130,11 +130,16 @@ if grep -q '^A new game begins; the last one was kept aside as progress.json.pre
 "$binary" --script - --new < /dev/null > /dev/null 2> err.txt; status=$?
 [ $status -eq 2 ] && grep -q -- '--new works only with the window or --terminal' err.txt && echo "ok   --new with a script" || { echo "FAIL --new with a script"; failures=$((failures + 1)); }
 
-"$binary" --script missing.commands > /dev/null 2> err.txt; status=$?
-[ $status -ne 0 ] && grep -q "cannot read the script file 'missing.commands': No such file or directory" err.txt && echo "ok   missing script file" || { echo "FAIL missing script file"; failures=$((failures + 1)); }
+# A script or story file that cannot be read: one line naming it and saying why.
 mkdir -p folder.commands
-"$binary" --script folder.commands > /dev/null 2> err.txt; status=$?
-[ $status -ne 0 ] && grep -q "cannot read the script file 'folder.commands': it is a folder" err.txt && echo "ok   a folder as the script file" || { echo "FAIL a folder as the script file"; cat err.txt; failures=$((failures + 1)); }
+for row in "--script missing.commands|cannot read the script file 'missing.commands': No such file or directory" \
+  "--script folder.commands|cannot read the script file 'folder.commands': it is a folder" \
+  "--script - --story missing.json|cannot read the story file 'missing.json': No such file or directory" \
+  "--script - --story folder.commands|cannot read the story file 'folder.commands': it is a folder"; do
+  read -r -a arguments <<< "${row%%|*}"
+  "$binary" "${arguments[@]}" < /dev/null > /dev/null 2> err.txt; status=$?
+  [ $status -ne 0 ] && grep -qF "${row#*|}" err.txt && echo "ok   ${row%%|*}" || { echo "FAIL ${row%%|*}"; cat err.txt; failures=$((failures + 1)); }
+done
 "$binary" --seed -4 > /dev/null 2> err.txt; status=$?
 [ $status -ne 0 ] && grep -q "seed needs a whole number" err.txt && echo "ok   unusable seed" || { echo "FAIL unusable seed"; failures=$((failures + 1)); }
 
