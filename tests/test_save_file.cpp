@@ -186,10 +186,17 @@ TEST_F(SaveTest, AnUnusableSaveFileGivesARecordOfTheStorysEndings) {
             for (const auto& l : log.lines()) logged |= l.rfind("[error] Can't read save file: ", 0) == 0;
             const std::string startRecord = g.saveRecord.dump();
             endWith(g, "FREE");
-            return startRecord + "|" + g.currentLocation.narrativeInDynamicStrings.back().text +
-                   (logged ? "|logged" : "|silent");
+            const auto& lines = g.currentLocation.narrativeInDynamicStrings;
+            // A record kept aside is said to the player, before the count it explains.
+            const std::string told = lines.size() >= 2 ? lines[lines.size() - 2].text : "";
+            const bool toldAside =
+                told.find("kept aside as save.json.unreadable. A new record begins.") != std::string::npos;
+            return startRecord + "|" + lines.back().text + (logged ? "|logged" : "|silent") +
+                   (toldAside ? "|told" : "");
         });
-        EXPECT_EQ(report, "{\"FREE\":false,\"STAY\":false}|" + ONE_OF_TWO + "|logged") << c.name;
+        EXPECT_EQ(report,
+                  "{\"FREE\":false,\"STAY\":false}|" + ONE_OF_TWO + "|logged" + (c.keptAside ? "|told" : ""))
+            << c.name;
         const bool regular =
             fs::is_regular_file(fs::symlink_status(assets / "save.json"));  // a FIFO would block
         EXPECT_TRUE(regular) << c.name;

@@ -30,20 +30,21 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
-// Moves an unreadable save file out of the way under a name that does not exist yet.
-bool setAsideUnreadableSaveFile(const fs::path& path) {
+// Moves an unreadable save file out of the way under a name that does not exist yet; returns
+// that name, or nothing when it could not be moved.
+std::optional<fs::path> setAsideUnreadableSaveFile(const fs::path& path) {
     std::string error;
-    const auto aside = setFileAside(path, error);
+    auto aside = setFileAside(path, error);
     if (!aside) {
         SPDLOG_ERROR(
             "Save file {} could not be read and could not be moved aside ({}); it is left as it is and "
             "no new save file is written.",
             path.string(), error);
-        return false;
+        return std::nullopt;
     }
     SPDLOG_ERROR("Save file {} could not be read; it was moved aside to {} and a new one is written.",
                  path.string(), aside->string());
-    return true;
+    return aside;
 }
 
 // An exclusive lock held while it lives: on "<save file>.lock", or on the save file itself when
@@ -224,7 +225,8 @@ RecordedEndings recordEndings(const fs::path& path, const nlohmann::json& freshR
     } else {
         if (now.kind == SaveFileContents::UNREADABLE) {
             SPDLOG_ERROR("Can't read save file: {}: {}", target.string(), now.problem);
-            mayWrite = setAsideUnreadableSaveFile(target);
+            result.keptAside = setAsideUnreadableSaveFile(target);
+            mayWrite = result.keptAside.has_value();
         } else {
             SPDLOG_INFO("No save file at {}; a new record of the story's endings is started.",
                         target.string());
@@ -270,6 +272,7 @@ void runGameOverStep(Game& game) {
             ENDING_VARIABLE);
     }
     bool saved = true;
+    std::optional<fs::path> keptAside;
     if (game.replaying) {
         // A replayed game over was recorded when it was first reached: marked here only.
         if (endingType != variables.end() && game.saveRecord.contains(endingType->second))
@@ -281,6 +284,7 @@ void runGameOverStep(Game& game) {
         game.saveRecord = std::move(recorded.record);
         saved = recorded.saved;
         if (saved) game.unsavedEndings.clear();
+        keptAside = std::move(recorded.keptAside);
     }
     int endings = 0;
     int total = 0;
@@ -289,6 +293,13 @@ void runGameOverStep(Game& game) {
         if (value.is_boolean() && value.get<bool>()) ++endings;
     }
     auto& narration = game.currentLocation.narrativeInDynamicStrings;
+    if (keptAside) {
+        narration.emplace_back(
+            fmt::format("(text-colour:0xFF0000)[The record of endings reached could not be read;] it was "
+                        "kept aside as {}. "
+                        "A new record begins.",
+                        keptAside->filename().string()));
+    }
     narration.emplace_back(gameOverLine(game, endings, total));
     if (!saved) {
         narration.emplace_back(

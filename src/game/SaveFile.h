@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -29,16 +30,19 @@ void readSaveRecord(Game& game);
 // Marks the ending named by the variable ENDING_TYPE, records it in the save file (merged with
 // what the file holds now, see recordEndings), counts the endings reached in the merged record
 // and appends the game-over line to the current narration, and a line saying so when the record
-// could not be written.
+// could not be written. An unreadable record kept aside is said before the count, which it
+// explains.
 void runGameOverStep(Game& game);
 
 // How long a game over waits for another game's lock on the save file before it gives up.
 inline constexpr std::chrono::milliseconds SAVE_LOCK_WAIT{5000};
 
-// The save file after recording endings: the merged record, and whether it was written.
+// The save file after recording endings: the merged record, whether it was written, and where an
+// unreadable file found in its place was kept aside.
 struct RecordedEndings {
     nlohmann::json record;
     bool saved = false;
+    std::optional<std::filesystem::path> keptAside;
 };
 
 // Records `endings` as reached in the save file at `path`, holding an exclusive lock on a lock
