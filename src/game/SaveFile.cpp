@@ -294,11 +294,11 @@ void runGameOverStep(Game& game) {
     }
     auto& narration = game.currentLocation.narrativeInDynamicStrings;
     if (keptAside) {
-        narration.emplace_back(
-            fmt::format("(text-colour:0xFF0000)[The record of endings reached could not be read;] it was "
-                        "kept aside as {}. "
-                        "A new record begins.",
-                        keptAside->filename().string()));
+        const std::string told =
+            "(text-colour:0xFF0000)[The record of endings reached could not be read;] "
+            "it was kept aside as " +
+            keptAside->filename().string() + ". A new record begins.";
+        narration.emplace_back(told);
     }
     narration.emplace_back(gameOverLine(game, endings, total));
     if (!saved) {
