@@ -15,8 +15,8 @@ struct HeadlessOptions {
     bool screenOnly = false;                 // print only what the window would show after the last command
     ColourDepth colour = ColourDepth::NONE;  // colours for coloured stretches, at this depth
     bool exactColours = false;               // as written, not made readable on the terminal
-    bool echoTyped =
-        true;  // print the echo of each typed line (a terminal already shows it, but for a line cut short)
+    // Print the echo of each typed line (a terminal shows it already, but for a line cut short).
+    bool echoTyped = true;
     FrontEnd frontEnd = FrontEnd::SCRIPT;  // where the game is played (help's keys for leaving)
     std::optional<std::uint32_t> seed;
     // With a progress file in the story's files: resume the game in progress, or start anew.

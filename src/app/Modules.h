@@ -60,10 +60,10 @@ inline constexpr const char* PROMPT_MODULE_TABLE = "brackenmoorPromptModule";
 // find its own folder.
 std::vector<std::filesystem::path> privateFileCandidates(const std::string& name, std::string& error);
 
-// Loads the module in `file` (`what` names it in messages: "window", "map", "prompt") and returns the table
-// it exports as `tableName`, once checked to be of this build's interface and version; nullptr
-// with `error` when the file cannot be loaded, lacks the table or comes from another version. A
-// loaded module stays loaded.
+// Loads the module in `file` (`what` names it in messages: "window", "map", "prompt") and returns
+// the table it exports as `tableName`, once checked to be of this build's interface and version;
+// nullptr with `error` when the file cannot be loaded, lacks the table or comes from another
+// version. A loaded module stays loaded.
 const ModuleHeader* loadModuleFile(const std::filesystem::path& file, const char* tableName, const char* what,
                                    std::string& error);
 

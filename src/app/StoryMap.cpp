@@ -6,10 +6,8 @@
 #include <gvc.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -22,6 +20,7 @@
 #include "content/ContentLoader.h"
 #include "game/Game.h"
 #include "game/Letters.h"
+#include "util/AtomicFile.h"
 #include "util/DynamicString.h"
 
 using nlohmann::json;
@@ -547,12 +546,12 @@ int runMap(const std::string& outFile, const std::optional<std::string>& storyFi
     const auto storyPath = storyFileToRead(storyFile, executable);
     if (!storyPath) return 1;
     const std::filesystem::path& path = *storyPath;
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int why = errno;
+    const auto why = whyNotReadable(path, true);
+    std::ifstream in;
+    if (!why) in.open(path, std::ios::binary);
+    if (why || !in) {
         std::cerr << "brackenmoor: cannot read the story file '" << path.string() << "'"
-                  << (why != 0 ? std::string(": ") + std::strerror(why) : std::string()) << std::endl;
+                  << (why ? ": " + *why : std::string()) << std::endl;
         return 1;
     }
     std::string drawing;

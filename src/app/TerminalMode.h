@@ -22,9 +22,9 @@ struct TerminalOptions {
 };
 
 // Plays the story in `files` with standard input and output on a terminal: reads each line with
-// the prompt "> ", never echoes it a second time (but for a line cut to the game's length), wraps the story's
-// lines to the terminal's width and keeps the entered lines in the history file. Ctrl+D or Ctrl+C on the
-// prompt ends the game. Returns the process exit status.
+// the prompt "> ", never echoes it a second time (but for a line cut to the game's length), wraps
+// the story's lines to the terminal's width and keeps the entered lines in the history file. Ctrl+D
+// or Ctrl+C on the prompt ends the game. Returns the process exit status.
 int runTerminal(const StoryFiles& files, const TerminalOptions& options, Console console);
 
 // The width to wrap the story to: COLUMNS when it holds a positive number, else the width of the

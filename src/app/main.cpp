@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +27,7 @@
 #include "app/StoryLocation.h"
 #include "app/TerminalMode.h"
 #include "content/ContentLoader.h"
+#include "util/AtomicFile.h"
 #include "util/TerminalColours.h"
 
 namespace {
@@ -213,30 +213,18 @@ int main(int argc, char** argv) {
 
     std::ifstream scriptFile;
     if (script && *script != "-") {
-        std::error_code ec;
-        if (std::filesystem::is_directory(*script, ec))
-            return usageError("cannot read the script file '" + *script + "': it is a folder");
-        errno = 0;
+        // A script may come through a pipe (a shell's <(...)); a story must be a file.
+        if (const auto why = whyNotReadable(*script, false))
+            return usageError("cannot read the script file '" + *script + "': " + *why);
         scriptFile.open(*script);
-        if (!scriptFile) {
-            const int why = errno;
-            return usageError("cannot read the script file '" + *script + "'" +
-                              (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
-        }
+        if (!scriptFile) return usageError("cannot read the script file '" + *script + "'");
     }
 
     std::string whereLooked;
     std::optional<StoryFiles> found;
     if (storyFile) {
-        std::error_code ec;
-        const std::filesystem::file_type type = std::filesystem::status(*storyFile, ec).type();
-        if (type != std::filesystem::file_type::regular) {
-            const std::string why = ec ? ec.message()
-                                    : type == std::filesystem::file_type::directory
-                                        ? "it is a folder"
-                                        : "it is not a regular file";
-            return usageError("cannot read the story file '" + *storyFile + "': " + why);
-        }
+        if (const auto why = whyNotReadable(*storyFile, true))
+            return usageError("cannot read the story file '" + *storyFile + "': " + *why);
         found = storyFileFiles(*storyFile, playerDataFolder());
     } else {
         found = locateStoryFiles(argv[0], whereLooked);

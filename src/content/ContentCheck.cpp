@@ -572,17 +572,15 @@ void Checker::checkFlagsUsage() {
                 warning(test.place, fmt::format("the flag \"{}\" is tested but never set (not in "
                                                 "\"globalFlags\" nor set by anything)",
                                                 name));
-            } else if (test.valueKnown && !values->second.empty() && values->second.count(test.value) == 0) {
+            } else if (test.value && !values->second.empty() && values->second.count(*test.value) == 0) {
                 warning(test.place,
                         fmt::format("the flag \"{}\" is tested for {}, but neither \"globalFlags\" nor "
                                     "anything in play makes it {}: the condition never holds",
-                                    name, test.value, test.value));
+                                    name, *test.value, *test.value));
             }
         }
-    }
-    // A choice's variable counts only where a location's forced narrative looks for its value
-    // (an ending, too, is reached only so).
-    if (WARN_AUTHORS) {
+        // A choice's variable counts only where a location's forced narrative looks for its value
+        // (an ending, too, is reached only so).
         for (const auto& [variable, place] : variablesSet_) {
             if (variablesTested_.count(variable) != 0) continue;
             warning(place,

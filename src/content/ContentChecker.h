@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,8 +207,8 @@ class Checker {
                 }
                 if (WARN_AUTHORS)
                     flagsTested_.emplace(
-                        name, FlagTest{at(place, name), value.is_boolean() ? value.get<bool>() : true,
-                                       value.is_boolean()});
+                        name, FlagTest{at(place, name),
+                                       value.is_boolean() ? std::optional(value.get<bool>()) : std::nullopt});
             }
         }
     }
@@ -289,8 +290,7 @@ class Checker {
     std::map<std::string, std::set<bool>> flagValues_;
     struct FlagTest {
         std::string place;
-        bool value;
-        bool valueKnown;  // false when the condition's value is no boolean (an error of its own)
+        std::optional<bool> value;  // none when the condition's value is no boolean (an error of its own)
     };
     std::multimap<std::string, FlagTest> flagsTested_;
     // The story's variables: the values choices give them, and the values the locations' forced

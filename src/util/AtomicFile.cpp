@@ -180,6 +180,29 @@ bool rewriteInPlace(const fs::path& target, const std::string& text, std::string
     return ok;
 }
 
+namespace {
+
+// What a file of the mode `mode` is, where a regular file is wanted.
+const char* notRegularFile(mode_t mode) {
+    return S_ISDIR(mode) ? "it is a folder" : "it is not a regular file";
+}
+
+}  // namespace
+
+std::optional<std::string> whyNotReadable(const fs::path& path, bool regularOnly) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errorText(errno);
+    struct stat info {};
+    std::optional<std::string> why;
+    if (::fstat(fd, &info) != 0) {
+        why = errorText(errno);
+    } else if (S_ISDIR(info.st_mode) || (regularOnly && !S_ISREG(info.st_mode))) {
+        why = notRegularFile(info.st_mode);
+    }
+    ::close(fd);
+    return why;
+}
+
 FileRead readRegularFile(const fs::path& path, std::string& text, std::string& why, std::size_t limit) {
     text.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -194,7 +217,7 @@ FileRead readRegularFile(const fs::path& path, std::string& text, std::string& w
         why = errorText(errno);
         result = FileRead::FAILED;
     } else if (!S_ISREG(info.st_mode)) {
-        why = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+        why = notRegularFile(info.st_mode);
         result = FileRead::NOT_REGULAR;
     }
     char buffer[65536];

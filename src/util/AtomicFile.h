@@ -37,6 +37,11 @@ enum class FileRead { READ, MISSING, NOT_REGULAR, TOO_LARGE, FAILED };
 FileRead readRegularFile(const std::filesystem::path& path, std::string& text, std::string& why,
                          std::size_t limit = SIZE_MAX);
 
+// Why the file at `path` cannot be read, for a message: the system's reason when it cannot be
+// opened, "it is a folder", and with `regularOnly` "it is not a regular file" for a FIFO or a
+// device; nothing when it can be read. Never blocks (a FIFO is not waited for).
+std::optional<std::string> whyNotReadable(const std::filesystem::path& path, bool regularOnly);
+
 // For tests: from now on the disk holds only `bytesLeft` more bytes of what the functions above
 // write (a write past it fails with "No space left on device" after writing what fits, as a full
 // disk does); nothing, as by default, for no limit.

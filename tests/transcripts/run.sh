@@ -135,7 +135,9 @@ mkdir -p folder.commands
 for row in "--script missing.commands|cannot read the script file 'missing.commands': No such file or directory" \
   "--script folder.commands|cannot read the script file 'folder.commands': it is a folder" \
   "--script - --story missing.json|cannot read the story file 'missing.json': No such file or directory" \
-  "--script - --story folder.commands|cannot read the story file 'folder.commands': it is a folder"; do
+  "--script - --story folder.commands|cannot read the story file 'folder.commands': it is a folder" \
+  "--map out.svg missing.json|cannot read the story file 'missing.json': No such file or directory" \
+  "--map out.svg folder.commands|cannot read the story file 'folder.commands': it is a folder"; do
   read -r -a arguments <<< "${row%%|*}"
   "$binary" "${arguments[@]}" < /dev/null > /dev/null 2> err.txt; status=$?
   [ $status -ne 0 ] && grep -qF "${row#*|}" err.txt && echo "ok   ${row%%|*}" || { echo "FAIL ${row%%|*}"; cat err.txt; failures=$((failures + 1)); }
