@@ -1,12 +1,14 @@
 // The page's service worker: keeps the page, the engine, the font and the shipped story in a
 // cache of this build's own, so that the page plays offline after its first visit.
 //
-// One build, one cache: the page and the engine a page gets always come from the same cache, the
-// one of the worker that controls it, so a new page never runs with an old engine or the other
-// way round. A new build (a new version below, which is a hash of the build's files) installs a
-// new worker beside the old one; it fetches every file of its build again, checked against the
-// hashes below (a file of another build fails the install, which is tried again later), and takes
-// over once no page of the old build is open; then the old cache is deleted.
+// One build, one cache: the page and the engine a page gets come from the same cache, the one of
+// the worker that controls it, so a new page never runs with an old engine or the other way round
+// (and should the worker change while a page loads, the page names the hashes of its files, so
+// the browser refuses another build's; the page then loads again). A new build (a new version
+// below, which is a hash of the build's files) installs a new worker beside the old one; it
+// fetches every file of its build again, checked against the hashes below (a file of another build
+// fails the install, which is tried again later), and takes over once no page of the old build is
+// open; then the old cache is deleted.
 //
 // The stories (the shipped one and any other the page is pointed at) and their endings records
 // are data, not code: they come from the network when it answers, so an author's edited story is

@@ -15,7 +15,8 @@ These parts run in the browser's virtual time, past the page's service worker.
 Last, in real time in a browser of its own, the page as an app: its web manifest is linked, valid
 and has the game's icon (Chromium finds the page installable); its service worker registers, and
 with the server stopped a reload still plays; a new build put on the server does not reach the
-open page, and then comes whole (its page with its engine) once the old page is closed.
+open page, and then comes whole (its page with its engine) once the old page is closed; a page of
+the old build that the new build's worker serves is refused the new engine and loads again once.
 
 usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR OTHER_STORY BINARY FIXTURES_DIR
                        AGREE_SCREEN WORKER_WRITER
@@ -27,7 +28,6 @@ import http.server
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -87,6 +87,13 @@ class Browser:
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
+
+    def eval_between(self, expression):
+        """As eval, but None while one document gives way to another (a page that loads again)."""
+        try:
+            return self.eval(expression)
+        except RuntimeError:
+            return None
 
     def key(self, kind, key, code, keycode, text=None, modifiers=0):
         params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode,
@@ -574,6 +581,29 @@ def manifest_problems(browser):
     return problems
 
 
+def stale_page_problems(browser, base, site, first_page):
+    """A page of the first build that the new build's worker serves (as when it takes over while
+    that page loads; here the first page is put beside the new one under another name): the
+    browser refuses it the new build's engine, as it does not match the hash the page names; the
+    page loads again once on that, not round and round, and then says it cannot start."""
+    with open(os.path.join(site, "first.html"), "w") as f:
+        f.write(first_page)
+    problems = []
+    browser.eval("sessionStorage.clear()")  # the page loads again once in a tab's session
+    browser.call("Page.navigate", url=f"{base}/first.html")
+    wait_for(lambda: browser.eval_between("performance.getEntriesByType('navigation')[0]?.type") == "reload",
+             "the first build's page to load again")
+    began = browser.eval("performance.timeOrigin")
+    time.sleep(1)
+    if browser.eval("performance.timeOrigin") != began:
+        problems.append("the first build's page loads again and again")
+    if browser.eval("typeof createBrackenmoor") != "undefined":
+        problems.append("the first build's page ran the new build's engine")
+    if browser.eval(STATE) != "error":
+        problems.append(f"the first build's page without its engine is {browser.eval(STATE)}, not an error")
+    return problems
+
+
 def as_an_app(folder, worker_writer):
     """The page as an app, in real time (a service worker's answers are timed in real time): the
     manifest; the worker registered on the first visit; a reload with the server stopped plays;
@@ -605,7 +635,8 @@ def as_an_app(folder, worker_writer):
 
         # A new build on the server (its page and engine marked), with its own worker.
         with open(os.path.join(site, "index.html")) as f:
-            page = f.read().replace("<head>", "<head>\n" + NEW_PAGE_MARK)
+            first_page = f.read()
+        page = first_page.replace("<head>", "<head>\n" + NEW_PAGE_MARK)
         with open(os.path.join(site, "index.html"), "w") as f:
             f.write(page)
         with open(os.path.join(site, "brackenmoor.js"), "a") as f:
@@ -624,7 +655,8 @@ def as_an_app(folder, worker_writer):
             browser.call("Page.navigate", url="about:blank")
             wait_for(lambda: browser.eval("location.href") == "about:blank", "the page to close")
             browser.call("Page.navigate", url=f"{base}/?seed=5")
-            wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the page after closing")
+            # The first build's page taken over while it loads comes again from the new build.
+            wait_for(lambda: browser.eval_between(STATE) in ("narration", "input", "error"), "the page after closing")
             shown = browser.eval(BUILD_SHOWN)
             if shown not in (["page one", "engine one"], ["page two", "engine two"]):
                 problems.append(f"a visit after the new build shows {shown}")
@@ -636,6 +668,7 @@ def as_an_app(folder, worker_writer):
         kept = browser.eval("caches.keys()", wait=True)
         if len([name for name in kept if name.startswith("brackenmoor-")]) != 1:
             problems.append(f"the caches after the new build took over: {kept}")
+        problems += stale_page_problems(browser, base, site, first_page)
     finally:
         browser.close()
         server.shutdown()
