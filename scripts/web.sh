@@ -42,9 +42,18 @@ if [ "${WEB_MINIFY:-1}" != 0 ]; then
   terser "$out/page.js" --compress --mangle --toplevel --ecma 2020 -o "$tree/page.js.min"
   mv "$tree/brackenmoor.js.min" "$out/brackenmoor.js"
   mv "$tree/page.js.min" "$out/page.js"
-  # The comment lines of the script in the page's head, and every line's indentation (the page has
-  # no preformatted text and its script no string across lines).
-  sed -i -E '/^[[:space:]]*\/\/ /d; s/^[[:space:]]+//' "$out/index.html"
+  # The script in the page's head minified as page.js is, and every line's indentation (the page
+  # has no preformatted text).
+  python3 - "$out/index.html" <<'PY'
+import re, subprocess, sys
+page = open(sys.argv[1]).read()
+start = page.index("<script>") + len("<script>")
+end = page.index("</script>", start)
+script = subprocess.run(["terser", "--compress", "--mangle", "--ecma", "2020"], input=page[start:end], text=True,
+                        capture_output=True, check=True).stdout.strip()
+page = page[:start] + script + page[end:]
+open(sys.argv[1], "w").write(re.sub(r"(?m)^[ \t]+", "", page))
+PY
   # The manifest without the space between its items.
   python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); json.dump(d, open(sys.argv[1], "w"), separators=(",", ":"), ensure_ascii=False)' "$out/manifest.webmanifest"
   # The style without its comments and the space around its punctuation.

@@ -26,8 +26,8 @@ PLACEHOLDER = 'const BUILD = { version: "", code: {}, data: [] };'
 # the engine's on its root element (its script loads the engine), its style's and its script's on
 # their links.
 PAGE = "index.html"
-PAGE_HASHES = [(r'data-engine="', "brackenmoor.js"), (r'data-wasm="', "brackenmoor.wasm"),
-               (r'href="page\.css" integrity="', "page.css"), (r'src="page\.js" integrity="', "page.js")]
+PAGE_HASHES = [('data-engine="', "brackenmoor.js"), ('data-wasm="', "brackenmoor.wasm"),
+               ('href="page.css" integrity="', "page.css"), ('src="page.js" integrity="', "page.js")]
 
 
 def integrity(folder, path):
@@ -38,13 +38,16 @@ def integrity(folder, path):
 
 def write_page_hashes(folder):
     path = os.path.join(folder, PAGE)
-    with open(path) as f:
+    with open(path, encoding="utf-8") as f:
         page = f.read()
     for before, file in PAGE_HASHES:
-        page, count = re.subn(f'({before})[^"]*"', lambda m: m.group(1) + integrity(folder, file) + '"', page)
+        if not os.path.isfile(os.path.join(folder, file)):
+            sys.exit(f"web_worker: {folder} has the page but not its {file}")
+        value = integrity(folder, file)
+        page, count = re.subn(re.escape(before) + '[^"]*"', lambda m: before + value + '"', page)
         if count != 1:
             sys.exit(f"web_worker: {path} should hold {before}\" once, not {count} times")
-    with open(path, "w") as f:
+    with open(path, "w", encoding="utf-8") as f:
         f.write(page)
 
 

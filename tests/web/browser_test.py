@@ -17,12 +17,15 @@ and has the game's icon (Chromium finds the page installable); its service worke
 with the server stopped a reload still plays; a new build put on the server does not reach the
 open page, and then comes whole (its page with its engine) once the old page is closed; a page of
 the old build that the new build's worker serves is refused the new engine and loads again once.
+And a new build over the old build's files kept in the browser's cache (no service worker): the
+page refuses them, loads again with its files asked anew, and plays the new build.
 
 usage: browser_test.py BUILD_WEB_DIR COMMANDS CHECKS SCREENSHOT_DIR OTHER_STORY BINARY FIXTURES_DIR
                        AGREE_SCREEN WORKER_WRITER
 Exits 77 (skipped) when BUILD_WEB_DIR holds no built page (scripts/web.sh builds it).
 """
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -33,6 +36,7 @@ import sys
 import tempfile
 import threading
 import time
+import types
 import urllib.request
 
 import websocket
@@ -92,7 +96,9 @@ class Browser:
         """As eval, but None while one document gives way to another (a page that loads again)."""
         try:
             return self.eval(expression)
-        except RuntimeError:
+        except RuntimeError as e:
+            if not str(e).startswith("Runtime.evaluate:"):  # the expression's own exception
+                raise
             return None
 
     def key(self, kind, key, code, keycode, text=None, modifiers=0):
@@ -123,14 +129,17 @@ def wait_for(probe, what):
     raise TimeoutError(f"waited {WAIT_LIMIT_S} s for {what}")
 
 
-def serve(folder, port=0):
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = QuietServer(("127.0.0.1", port), handler)
+def serve(folder, port=0, handler=None):
+    server = QuietServer(("127.0.0.1", port), functools.partial(handler or QuietHandler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
 
 class QuietServer(http.server.ThreadingHTTPServer):
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.requested = []  # the paths asked for, in order
+
     def handle_error(self, request, client_address):
         if not isinstance(sys.exc_info()[1], ConnectionError):  # a reload drops a download
             super().handle_error(request, client_address)
@@ -139,6 +148,10 @@ class QuietServer(http.server.ThreadingHTTPServer):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
                       ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml"}
+
+    def do_GET(self):
+        self.server.requested.append(self.path)
+        super().do_GET()
 
     def log_message(self, *args):
         pass
@@ -543,6 +556,7 @@ def plays(browser, what):
 # neither mark.
 NEW_ENGINE_MARK = 'window.brackenmoorBuild = "two";'
 NEW_PAGE_MARK = '<meta name="build" content="two">'
+NEW_WASM_SECTION = b"\x00\x05\x04mark"  # a custom section (id 0) of 5 bytes, named "mark"
 BUILD_SHOWN = ("[document.querySelector('meta[name=build]') ? 'page two' : 'page one',"
                " window.brackenmoorBuild === 'two' ? 'engine two' : 'engine one']")
 NEW_BUILD_VISITS = 20
@@ -581,26 +595,108 @@ def manifest_problems(browser):
     return problems
 
 
-def stale_page_problems(browser, base, site, first_page):
+@contextlib.contextmanager
+def served_copy(folder, handler=None):
+    """A copy of the built page (a new build may be put in its place) served here, and a browser
+    of its own; both ended afterwards. Gives the folder, the server, its address and the browser."""
+    site = tempfile.mkdtemp(prefix="brackenmoor-site-")
+    profile = tempfile.mkdtemp(prefix="brackenmoor-chromium-")
+    shutil.copytree(folder, site, dirs_exist_ok=True)
+    served = types.SimpleNamespace(site=site, server=serve(site, handler=handler))
+    served.base = f"http://127.0.0.1:{served.server.server_address[1]}"
+    served.browser = Browser(profile)
+    try:
+        served.browser.call("Page.enable")
+        yield served
+    finally:
+        served.browser.close()
+        served.server.shutdown()
+        served.server.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(site, ignore_errors=True)
+
+
+def visit_again(browser, url):
+    """Closes the page and opens `url` anew; returns once its game has started or given up (a page
+    that loads again on the way is waited for)."""
+    browser.call("Page.navigate", url="about:blank")
+    wait_for(lambda: browser.eval("location.href") == "about:blank", "the page to close")
+    browser.call("Page.navigate", url=url)
+    wait_for(lambda: browser.eval_between(STATE) in ("narration", "input", "error"), f"the page at {url}")
+
+
+def put_second_build(site, worker_writer):
+    """Puts a new build in the place of the one in `site` (its page, engine, WebAssembly and script
+    changed), with its own worker; returns the first build's page."""
+    with open(os.path.join(site, "index.html")) as f:
+        first_page = f.read()
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write(first_page.replace("<head>", "<head>\n" + NEW_PAGE_MARK))
+    with open(os.path.join(site, "brackenmoor.js"), "a") as f:
+        f.write("\n" + NEW_ENGINE_MARK + "\n")
+    for name, addition in (("brackenmoor.wasm", NEW_WASM_SECTION), ("page.js", b"\n// two\n")):
+        with open(os.path.join(site, name), "ab") as f:
+            f.write(addition)
+    subprocess.run([sys.executable, worker_writer, site], check=True, stdout=subprocess.DEVNULL)
+    return first_page
+
+
+class KeepingHandler(QuietHandler):
+    """A server that lets the browser keep the page's files for an hour (the page itself it asks
+    for again every time) and has no service worker to give."""
+
+    def end_headers(self):
+        page = self.path.split("?")[0] in ("/", "/index.html")
+        self.send_header("Cache-Control", "no-cache" if page else "max-age=3600")
+        super().end_headers()
+
+    def do_GET(self):
+        if self.path.startswith("/sw.js"):
+            self.send_error(404)
+        else:
+            super().do_GET()
+
+
+def kept_files_problems(folder, worker_writer):
+    """A new build published where the browser keeps the old build's files in its cache: the new
+    page refuses them (they are not the files it names) and loads again with its files asked of
+    the server anew, then plays the new build whole."""
+    with served_copy(folder, KeepingHandler) as served:
+        browser = served.browser
+        browser.call("Page.navigate", url=f"{served.base}/?seed=5")
+        problems = plays(browser, "with files the browser keeps")
+        put_second_build(served.site, worker_writer)
+        visit_again(browser, f"{served.base}/?seed=5")
+        shown = browser.eval(BUILD_SHOWN)
+        if shown != ["page two", "engine two"] or browser.eval(STATE) == "error":
+            return problems + [f"the new build over kept files shows {shown}: {browser.eval(PARAGRAPHS)}"]
+        return problems + plays(browser, "in the new build over kept files")
+
+
+def stale_page_problems(browser, server, base, site, first_page):
     """A page of the first build that the new build's worker serves (as when it takes over while
     that page loads; here the first page is put beside the new one under another name): the
-    browser refuses it the new build's engine, as it does not match the hash the page names; the
-    page loads again once on that, not round and round, and then says it cannot start."""
+    browser refuses it the new build's script and engine, as they do not match the hashes the page
+    names; the page loads again once on that, not round and round, and then says its files did
+    not load."""
     with open(os.path.join(site, "first.html"), "w") as f:
         f.write(first_page)
     problems = []
-    browser.eval("sessionStorage.clear()")  # the page loads again once in a tab's session
+    browser.eval("sessionStorage.clear()")  # the page loads again at most once a minute in a tab
+    asked = len(server.requested)
     browser.call("Page.navigate", url=f"{base}/first.html")
-    wait_for(lambda: browser.eval_between("performance.getEntriesByType('navigation')[0]?.type") == "reload",
-             "the first build's page to load again")
-    began = browser.eval("performance.timeOrigin")
-    time.sleep(1)
-    if browser.eval("performance.timeOrigin") != began:
-        problems.append("the first build's page loads again and again")
+    state = wait_for(lambda: (now := browser.eval_between(STATE)) in ("narration", "input", "error") and now,
+                     "the first build's page to start or give up")
+    if state != "error":
+        return [f"the first build's page plays ({state}) with the new build's files"]
+    loads = server.requested[asked:].count("/first.html")
+    if loads != 2:
+        problems.append(f"the first build's page was loaded {loads} times, not once and once again")
     if browser.eval("typeof createBrackenmoor") != "undefined":
         problems.append("the first build's page ran the new build's engine")
-    if browser.eval(STATE) != "error":
-        problems.append(f"the first build's page without its engine is {browser.eval(STATE)}, not an error")
+    said = browser.eval("document.getElementById('prompt').textContent")
+    if said != "Brackenmoor's files did not load: reload the page.":
+        problems.append(f"the first build's page, its files refused, says '{said}'")
     return problems
 
 
@@ -610,15 +706,8 @@ def as_an_app(folder, worker_writer):
     then a new build on the server: the open page keeps its build, and once it is closed the next
     visit has the new page with the new engine, and only the new build's cache is kept."""
     problems = []
-    site = tempfile.mkdtemp(prefix="brackenmoor-app-")
-    shutil.copytree(folder, site, dirs_exist_ok=True)  # copies: the new build changes them
-    server = serve(site)
-    port = server.server_address[1]
-    base = f"http://127.0.0.1:{port}"
-    profile = tempfile.mkdtemp(prefix="brackenmoor-chromium-")
-    browser = Browser(profile)
-    try:
-        browser.call("Page.enable")
+    with served_copy(folder) as served:
+        browser, base, port = served.browser, served.base, served.server.server_address[1]
         browser.call("Page.navigate", url=f"{base}/?seed=5")
         problems += plays(browser, "on the first visit")
         problems += manifest_problems(browser)
@@ -626,23 +715,15 @@ def as_an_app(folder, worker_writer):
         if state != "activated":
             return problems + [f"the service worker is {state} after the first visit"]
 
-        server.shutdown()
-        server.server_close()
+        served.server.shutdown()
+        served.server.server_close()
         browser.reload()
         problems += plays(browser, "offline (the server stopped)")
         if browser.eval("navigator.serviceWorker.controller === null"):
             problems.append("offline, the page is not served by its service worker")
 
-        # A new build on the server (its page and engine marked), with its own worker.
-        with open(os.path.join(site, "index.html")) as f:
-            first_page = f.read()
-        page = first_page.replace("<head>", "<head>\n" + NEW_PAGE_MARK)
-        with open(os.path.join(site, "index.html"), "w") as f:
-            f.write(page)
-        with open(os.path.join(site, "brackenmoor.js"), "a") as f:
-            f.write("\n" + NEW_ENGINE_MARK + "\n")
-        subprocess.run([sys.executable, worker_writer, site], check=True, stdout=subprocess.DEVNULL)
-        server = serve(site, port)
+        first_page = put_second_build(served.site, worker_writer)
+        served.server = serve(served.site, port)
         browser.reload()
         wait_for(lambda: browser.eval(STATE) in ("narration", "input", "error"), "the page after the new build")
         shown = browser.eval(BUILD_SHOWN)
@@ -650,16 +731,16 @@ def as_an_app(folder, worker_writer):
             problems.append(f"with the first build's page open, a reload shows {shown}")
         wait_for(lambda: browser.eval(WORKER_STATE, wait=True) == "waiting", "the new build's worker to install")
         # The new worker takes over once no page of the first build is open; until it has, a
-        # visit may still get the first build, but always whole.
+        # visit may still get the first build, but always whole (a first build's page it takes
+        # over while that page loads comes again from the new build).
         for _ in range(NEW_BUILD_VISITS):
-            browser.call("Page.navigate", url="about:blank")
-            wait_for(lambda: browser.eval("location.href") == "about:blank", "the page to close")
-            browser.call("Page.navigate", url=f"{base}/?seed=5")
-            # The first build's page taken over while it loads comes again from the new build.
-            wait_for(lambda: browser.eval_between(STATE) in ("narration", "input", "error"), "the page after closing")
+            visit_again(browser, f"{base}/?seed=5")
             shown = browser.eval(BUILD_SHOWN)
             if shown not in (["page one", "engine one"], ["page two", "engine two"]):
                 problems.append(f"a visit after the new build shows {shown}")
+            if browser.eval(STATE) == "error":
+                problems.append(f"a visit after the new build showing {shown} did not start: "
+                                f"{browser.eval(PARAGRAPHS)}")
             if shown == ["page two", "engine two"]:
                 break
         else:
@@ -668,13 +749,7 @@ def as_an_app(folder, worker_writer):
         kept = browser.eval("caches.keys()", wait=True)
         if len([name for name in kept if name.startswith("brackenmoor-")]) != 1:
             problems.append(f"the caches after the new build took over: {kept}")
-        problems += stale_page_problems(browser, base, site, first_page)
-    finally:
-        browser.close()
-        server.shutdown()
-        server.server_close()
-        shutil.rmtree(profile, ignore_errors=True)
-        shutil.rmtree(site, ignore_errors=True)
+        problems += stale_page_problems(browser, served.server, base, served.site, first_page)
     return problems
 
 
@@ -730,6 +805,7 @@ def main():
         shutil.rmtree(profile, ignore_errors=True)
         shutil.rmtree(root, ignore_errors=True)
     problems += as_an_app(folder, worker_writer)
+    problems += kept_files_problems(folder, worker_writer)
     if problems:
         print("FAIL browser walkthrough")
         for p in problems:
