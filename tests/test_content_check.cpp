@@ -338,6 +338,17 @@ INSTANTIATE_TEST_SUITE_P(
             R"([{"op": "add", "path": "/messages_gameOverAll", "value": "All {reached} found!"}])",
             {"raw.json: /messages_gameOverAll: warning: it is said once every ending is reached where "
              "there are three or more, and the choices name 1: \"messages_gameOver\" is said instead"}},
+        // Play looks a word up in the commands' id order: "north" selects LOOK, the first, and a
+        // word given twice to one command is no conflict.
+        BrokenCase{
+            "TriggerOfTwoCommands",
+            R"([{"op": "add", "path": "/commands/commandArray/2/textTriggers/-", "value": "look"},
+                {"op": "add", "path": "/commands/commandArray/0/textTriggers/-", "value": "north"},
+                {"op": "add", "path": "/commands/commandArray/1/textTriggers/-", "value": "talk"}])",
+            {"raw.json: /commands/commandArray/2/textTriggers/0: warning: \"north\" is also a trigger of "
+             "LOOK, which it selects: it never runs NORTH",
+             "raw.json: /commands/commandArray/2/textTriggers/1: warning: \"look\" is also a trigger of "
+             "LOOK, which it selects: it never runs NORTH"}},
         // The key that opens the hall can only be viewed.
         BrokenCase{
             "AccessKeyThatCanOnlyBeViewed",

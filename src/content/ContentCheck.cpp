@@ -337,6 +337,7 @@ void Checker::checkCommands() {
             }
         }
     }
+    if (WARN_AUTHORS) checkSharedTriggers();
     // Help shows every command: its id and usage line, and its triggers.
     const bool help = hasCommand("HELP");
     Unread unread(*this, help, "no command shows help");

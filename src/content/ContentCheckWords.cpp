@@ -23,24 +23,49 @@ std::string lowerCased(std::string text) {
 
 }  // namespace
 
-void Checker::checkItemWords(const json& item, const std::string& place) {
-    // The vocabulary as play builds it: a later command with the same id replaces the earlier's
-    // triggers, and with a trigger shared, the id that sorts first wins.
-    std::map<std::string, std::vector<std::string>> vocabulary;
-    if (root_.contains("commands") && root_.at("commands").is_object() &&
-        root_.at("commands").contains("commandArray") && root_.at("commands").at("commandArray").is_array()) {
-        for (const auto& command : root_.at("commands").at("commandArray")) {
-            if (!command.is_object() || !command.contains("id") || !command.at("id").is_string()) continue;
-            auto& triggers = vocabulary[command.at("id").get<std::string>()];
-            triggers.clear();
-            if (!command.contains("textTriggers") || !command.at("textTriggers").is_array()) continue;
-            for (const auto& trigger : command.at("textTriggers"))
-                if (trigger.is_string()) triggers.push_back(trigger.get<std::string>());
+std::map<std::string, std::vector<Checker::Trigger>> Checker::commandVocabulary() const {
+    // A later command with the same id replaces the earlier's triggers; with a trigger shared, the
+    // id that sorts first wins (play looks the word up in id order).
+    std::map<std::string, std::vector<Trigger>> vocabulary;
+    if (!root_.contains("commands") || !root_.at("commands").is_object() ||
+        !root_.at("commands").contains("commandArray") || !root_.at("commands").at("commandArray").is_array())
+        return vocabulary;
+    const json& list = root_.at("commands").at("commandArray");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& command = list[i];
+        if (!command.is_object() || !command.contains("id") || !command.at("id").is_string()) continue;
+        auto& triggers = vocabulary[command.at("id").get<std::string>()];
+        triggers.clear();
+        if (!command.contains("textTriggers") || !command.at("textTriggers").is_array()) continue;
+        const json& words = command.at("textTriggers");
+        for (std::size_t t = 0; t < words.size(); ++t) {
+            if (words[t].is_string()) triggers.push_back({words[t].get<std::string>(), i, t});
         }
     }
+    return vocabulary;
+}
+
+void Checker::checkSharedTriggers() {
+    std::map<std::string, std::string> selects;  // a word and the command it selects
+    for (const auto& [id, triggers] : commandVocabulary()) {
+        for (const auto& [word, command, index] : triggers) {
+            const auto [first, inserted] = selects.emplace(word, id);
+            if (inserted || first->second == id) continue;
+            warning(at(at(at("/commands/commandArray", command), "textTriggers"), index),
+                    fmt::format("\"{}\" is also a trigger of {}, which it selects: it never runs {}", word,
+                                first->second, id));
+        }
+    }
+}
+
+void Checker::checkItemWords(const json& item, const std::string& place) {
+    // Only the author-only warning about verbs reads the commands' words.
+    const auto vocabulary =
+        WARN_AUTHORS ? commandVocabulary() : std::map<std::string, std::vector<Trigger>>{};
     auto commandOf = [&](const std::string& word) -> std::string {
         for (const auto& [id, triggers] : vocabulary) {
-            if (std::find(triggers.begin(), triggers.end(), word) != triggers.end()) return id;
+            for (const auto& trigger : triggers)
+                if (trigger.word == word) return id;
         }
         return "";
     };
@@ -60,7 +85,7 @@ void Checker::checkItemWords(const json& item, const std::string& place) {
                 warning(entryPlace, "an empty word is never typed; it names nothing");
                 continue;
             }
-            if (std::string(key) != "verbs") continue;
+            if (!WARN_AUTHORS || std::string(key) != "verbs") continue;
             word = word.substr(word.find_first_not_of(' '));
             word = word.substr(0, word.find_last_not_of(' ') + 1);
             // A line opening with the verb uses the item instead of the command its words select,

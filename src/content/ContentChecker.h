@@ -227,6 +227,15 @@ class Checker {
     void checkItems();
     // An item's "nouns" and "verbs" (ContentCheckWords.cpp).
     void checkItemWords(const json& item, const std::string& place);
+    // The words that select commands, as play builds them: by id, each trigger with its place
+    // (the index of its command and its own).
+    struct Trigger {
+        std::string word;
+        std::size_t command;
+        std::size_t index;
+    };
+    std::map<std::string, std::vector<Trigger>> commandVocabulary() const;
+    void checkSharedTriggers();
     // The story's own sentences for the engine's ("messages_" keys of Messages.h), and root keys
     // named like them that the engine does not know (ContentCheckWords.cpp).
     void checkMessages();
