@@ -406,6 +406,8 @@ void Checker::checkItems() {
     if (list == nullptr) return;
     // An item is made from the first record with its id; later ones are never read.
     const auto byID = records(*list, "/items/itemsArray", "item");
+    // Only the author-only warning about verbs reads the commands' words.
+    const auto vocabulary = WARN_AUTHORS ? commandVocabulary() : Vocabulary{};
     for (const auto& [id, entry] : byID) {
         const std::string place = at("/items/itemsArray", entry.first);
         const json& item = *entry.second;
@@ -420,7 +422,7 @@ void Checker::checkItems() {
             });
         }
         requireText(item, place, "desc", [](const std::string& s) { return "This is a thing. " + s; });
-        checkItemWords(item, place);
+        checkItemWords(item, place, vocabulary);
         if (const json* use = optional(
                 item, place, "setGlobalFlagOnUse", [](const json& v) { return v.is_object(); },
                 "an object")) {

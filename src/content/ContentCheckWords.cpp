@@ -23,10 +23,10 @@ std::string lowerCased(std::string text) {
 
 }  // namespace
 
-std::map<std::string, std::vector<Checker::Trigger>> Checker::commandVocabulary() const {
+Checker::Vocabulary Checker::commandVocabulary() const {
     // A later command with the same id replaces the earlier's triggers; with a trigger shared, the
     // id that sorts first wins (play looks the word up in id order).
-    std::map<std::string, std::vector<Trigger>> vocabulary;
+    Vocabulary vocabulary;
     if (!root_.contains("commands") || !root_.at("commands").is_object() ||
         !root_.at("commands").contains("commandArray") || !root_.at("commands").at("commandArray").is_array())
         return vocabulary;
@@ -58,10 +58,7 @@ void Checker::checkSharedTriggers() {
     }
 }
 
-void Checker::checkItemWords(const json& item, const std::string& place) {
-    // Only the author-only warning about verbs reads the commands' words.
-    const auto vocabulary =
-        WARN_AUTHORS ? commandVocabulary() : std::map<std::string, std::vector<Trigger>>{};
+void Checker::checkItemWords(const json& item, const std::string& place, const Vocabulary& vocabulary) {
     auto commandOf = [&](const std::string& word) -> std::string {
         for (const auto& [id, triggers] : vocabulary) {
             for (const auto& trigger : triggers)

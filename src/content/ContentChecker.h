@@ -225,8 +225,6 @@ class Checker {
     std::set<std::string> checkExits(const json& location, const std::string& place);
     void checkLocationEntries(const json& location, const std::string& place);
     void checkItems();
-    // An item's "nouns" and "verbs" (ContentCheckWords.cpp).
-    void checkItemWords(const json& item, const std::string& place);
     // The words that select commands, as play builds them: by id, each trigger with its place
     // (the index of its command and its own).
     struct Trigger {
@@ -234,7 +232,10 @@ class Checker {
         std::size_t command;
         std::size_t index;
     };
-    std::map<std::string, std::vector<Trigger>> commandVocabulary() const;
+    using Vocabulary = std::map<std::string, std::vector<Trigger>>;
+    Vocabulary commandVocabulary() const;
+    // An item's "nouns" and "verbs" (ContentCheckWords.cpp), against the commands' words.
+    void checkItemWords(const json& item, const std::string& place, const Vocabulary& vocabulary);
     void checkSharedTriggers();
     // The story's own sentences for the engine's ("messages_" keys of Messages.h), and root keys
     // named like them that the engine does not know (ContentCheckWords.cpp).
